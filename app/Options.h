@@ -1,0 +1,22 @@
+#pragma once
+// The program's command-line options.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool simulate = false;  // run on a simulated HID bus with one watchdog device
+  bool trace = false;     // log every report written and received to standard error
+  bool headless = false;  // no window: log what the window would show
+  std::optional<std::string> ping;  // a probe host for the headless mode
+  std::string error;      // set when the arguments cannot be used
+};
+
+Options parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#include "device/Frames.h"
+
+#include <algorithm>
+
+namespace device {
+
+namespace frame {
+std::vector<uint8_t> Heartbeat(bool keepOn, const platform::LocalDateTime& t) {
+  const uint8_t marker = keepOn ? kKeepOnMarker : 0;
+  return {19,
+          47,
+          marker,
+          marker,
+          static_cast<uint8_t>((t.year + 48) % 256),  // equals year - 2000 for 2000..2255
+          static_cast<uint8_t>(t.month),
+          static_cast<uint8_t>(t.day),
+          static_cast<uint8_t>(t.hour),
+          static_cast<uint8_t>(t.minute)};
+}
+}  // namespace frame
+
+void FrameWriter::WriteFrame(FrameTarget& target, const std::vector<uint8_t>& frameBytes) {
+  WriteFrame(target, [&frameBytes] { return frameBytes; });
+}
+
+void FrameWriter::WriteFrame(FrameTarget& target, const Builder& build) {
+  // 1. Clear what the previous frame stored, over the previous write's length.
+  const int previous = std::min<int32_t>(outReportLength_, kReportSize);
+  if (previous >= 2) std::fill(outReport_.begin() + 1, outReport_.begin() + previous, uint8_t{0});
+  // 2. Read the capabilities again.
+  outReportLength_ = target.outputReportLength();
+  // 3. Store the frame's bytes from index 1; the buffer holds at most 64 of them.
+  const std::vector<uint8_t> bytes = build();
+  const size_t n = std::min(bytes.size(), outReport_.size() - 1);
+  std::copy_n(bytes.begin(), n, outReport_.begin() + 1);
+  // 4. Write exactly the report length, but never past the buffer: a device with a longer output
+  // report gets the first 65 bytes.
+  const size_t length = static_cast<size_t>(std::clamp<int32_t>(outReportLength_, 0, kReportSize));
+  if (length > 0) target.writeReport(outReport_.data(), length);
+}
+
+std::string MonthName(int month) {
+  static const char* const kNames[12] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                         "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+  return month >= 1 && month <= 12 ? kNames[month - 1] : std::string();
+}
+
+}  // namespace device

@@ -1,0 +1,12 @@
+#include "device/HidChooser.h"
+
+namespace device {
+
+THID::THID() {
+  DevListBox.onClick = [this] {
+    if (onDevListBoxClick) onDevListBoxClick();
+  };
+  Button1.onClick = [this] { Button1Click(); };
+}
+
+}  // namespace device

@@ -1,0 +1,66 @@
+#pragma once
+// The HID device controller: the program's view of the present HID devices, with free and held
+// device objects, one reader thread per held device and a device-change event.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/Frames.h"
+#include "platform/EventLoop.h"
+#include "platform/HidBackend.h"
+
+namespace device {
+
+class HidController;
+
+// One entry of the controller's list. Owned by the controller; a held device stays valid until
+// it is freed with HidController::checkIn.
+class HidDevice : public FrameTarget {
+ public:
+  virtual ~HidDevice() = default;
+  // The product string, read once and kept; empty when it cannot be read.
+  virtual const std::string& productName() const = 0;
+  virtual platform::HidCaps caps() const = 0;
+  virtual bool held() const = 0;
+  // A synchronous write of exactly `length` bytes, opening the device when needed.
+  virtual bool write(const uint8_t* data, size_t length) = 0;
+
+  // FrameTarget, for WriteFrame.
+  uint16_t outputReportLength() override { return caps().outputReportByteLength; }
+  void writeReport(const uint8_t* data, size_t length) override { write(data, length); }
+};
+
+class HidController {
+ public:
+  // `reportData` receives each input report of a held device on the UI thread: the device, the
+  // report ID and the bytes after it. The reader waits until it has returned.
+  using DeviceDataHandler = std::function<void(HidDevice& device, uint8_t reportId, const uint8_t* data, uint16_t size)>;
+  using EnumerateCallback = std::function<bool(HidDevice& device, int index)>;
+
+  static std::unique_ptr<HidController> create(platform::HidBackend& backend, platform::EventLoop& loop);
+  virtual ~HidController() = default;
+
+  std::function<void()> onDeviceChange;  // raised on the UI thread
+  DeviceDataHandler onDeviceData;
+
+  // Posts the controller's own first notice to the loop: the device-change event is raised once
+  // from the running loop, also when no HID device is present.
+  virtual void postFirstNotice() = 0;
+  // A device-nodes-changed notice reached the controller (UI thread). Raises the event when the
+  // set of HID devices changed; a notice that comes while the event is being handled is dropped.
+  virtual void deviceNodesChanged() = 0;
+
+  // Calls `callback` for every present device in list order; stops when it answers false.
+  virtual void enumerate(const EnumerateCallback& callback) = 0;
+  // Hands over the device at `index` and starts its reader, when the index is valid and the
+  // device is free; otherwise null.
+  virtual HidDevice* checkOutByIndex(int index) = 0;
+  // Frees a held device: stops and joins its reader (waking it even while it waits for the UI
+  // thread), closes it, and replaces it by a fresh free object when it is still present.
+  virtual void checkIn(HidDevice* device) = 0;
+  virtual int count() const = 0;
+};
+
+}  // namespace device

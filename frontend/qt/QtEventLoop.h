@@ -1,0 +1,25 @@
+#pragma once
+// The UI thread's loop on Qt: precise QTimers and queued invocations.
+#include <QElapsedTimer>
+
+#include "platform/EventLoop.h"
+
+namespace frontend::qt {
+
+class QtEventLoop : public platform::EventLoop {
+ public:
+  QtEventLoop();
+  void post(std::function<void()> work) override;
+  std::unique_ptr<platform::Timer> createTimer(int intervalMs, std::function<void()> onTick) override;
+  void processPendingEvents() override;
+  void processEventsFor(int ms) override;
+  int64_t nowMs() const override { return clock_.elapsed(); }
+  void quit() override;
+  bool quitting() const override { return quitting_; }
+
+ private:
+  QElapsedTimer clock_;
+  bool quitting_ = false;
+};
+
+}  // namespace frontend::qt

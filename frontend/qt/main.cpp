@@ -1,0 +1,65 @@
+// The program's entry with the Qt Widgets window.
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+
+#include "app/Options.h"
+#include "app/Program.h"
+#include "frontend/qt/MainWindow.h"
+#include "frontend/qt/QtDesktop.h"
+#include "frontend/qt/QtEventLoop.h"
+#include "platform/fake/FakeServices.h"
+#include "platform/linux/LinuxSystem.h"
+
+namespace {
+struct NoHidBackend : platform::HidBackend {
+  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
+  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
+};
+struct NoDeviceNotifier : platform::DeviceNotifier {
+  void start(std::function<void()>) override {}
+  void stop() override {}
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const app::Options options = app::parseOptions(args);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "korvel: %s\n\n%s", options.error.c_str(), app::usageText().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(app::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", app::kProgramVersion);
+    return 0;
+  }
+
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName("Korvel");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  frontend::qt::QtEventLoop loop;
+  platform::linux_::LinuxClock clock;
+  frontend::qt::QtDesktop desktop;
+  NoHidBackend hid;
+  NoDeviceNotifier notifier;
+  platform::fake::FakeDeviceClasses deviceClasses;
+  platform::fake::FakeEchoClient echo;
+  platform::fake::FakeAutostart autostart;
+  platform::fake::FakeReboot reboot;
+  reboot.accept = false;
+  platform::linux_::LinuxProcessInfo process;
+  platform::linux_::LockFileInstance instance;
+
+  app::Services services{loop, clock, desktop, hid, notifier, deviceClasses, echo, autostart, reboot, process, instance};
+  app::Program program(services);
+  if (!program.start()) return 0;
+
+  frontend::qt::MainWindow window(*program.MainForm(), desktop);
+  QApplication::exec();
+  return 0;
+}

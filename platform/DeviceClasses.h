@@ -1,0 +1,30 @@
+#pragma once
+// The device-class layer the adapter census needs (the system's device setup classes and their
+// present devices).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DeviceClassInfo {
+  std::string description;  // shown text, UTF-8
+  std::string id;           // identity of the class (on Linux "pci-class-03" for display)
+  bool isDisplayClass = false;
+};
+
+struct DeviceInfo {
+  std::string friendlyName;  // may be empty
+  std::string description;   // may be empty
+};
+
+class DeviceClasses {
+ public:
+  virtual ~DeviceClasses() = default;
+  // The device setup classes, in enumeration order.
+  virtual std::vector<DeviceClassInfo> classes() = 0;
+  // The present devices of a class, or nothing when the set cannot be opened.
+  virtual std::optional<std::vector<DeviceInfo>> presentDevices(const std::string& classId) = 0;
+};
+
+}  // namespace platform

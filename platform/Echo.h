@@ -1,0 +1,35 @@
+#pragma once
+// ICMP echo, as the connectivity probe needs it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class EchoStatus { EchoReply, Unreachable, TimeExceeded, Timeout, Error };
+
+struct EchoResult {
+  EchoStatus status = EchoStatus::Error;
+  uint32_t roundTripMs = 0;
+  std::string error;  // what went wrong, for Error
+};
+
+// One echo request in flight. poll() never blocks for longer than asked.
+class EchoRequest {
+ public:
+  virtual ~EchoRequest() = default;
+  // Waits up to `waitMs` for the reply; true once the result is known (reply, failure or the
+  // request's timeout has passed).
+  virtual bool poll(int waitMs) = 0;
+  virtual EchoResult result() const = 0;
+};
+
+class EchoClient {
+ public:
+  virtual ~EchoClient() = default;
+  // Resolves `host` (a name or an address, never handed to a shell) and sends one echo request.
+  // A failure to resolve or send gives a request whose result is already known (Error).
+  virtual std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) = 0;
+};
+
+}  // namespace platform

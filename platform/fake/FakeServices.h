@@ -1,0 +1,113 @@
+#pragma once
+// Test doubles of the platform services. Each records what the core asked of it and answers as
+// the test sets it up.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/DeviceClasses.h"
+#include "platform/Echo.h"
+#include "platform/HidBackend.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemServices.h"
+
+namespace platform::fake {
+
+class FakeClock : public Clock {
+ public:
+  LocalDateTime time{2024, 12, 21, 10, 30, 0};
+  std::string decimal = ".";
+  LocalDateTime now() const override { return time; }
+  std::string shortDate(const LocalDateTime& t) const override;  // dd.mm.yyyy
+  std::string decimalSeparator() const override { return decimal; }
+};
+
+class FakeDesktop : public Desktop {
+ public:
+  // Answers each box; the test may run events "while the box is open" inside it.
+  std::function<BoxAnswer(const MessageBoxRequest&)> onMessageBox;
+  std::function<std::optional<std::string>(const SaveDialogRequest&)> onSaveDialog;
+  std::function<void(ui::Form&)> onShowModal;
+  bool clipboardWorks = true;
+
+  std::vector<MessageBoxRequest> boxes;
+  std::vector<SaveDialogRequest> saveDialogs;
+  std::vector<std::string> errors;
+  std::vector<std::string> urls;
+  std::vector<std::string> modalDialogs;
+  std::string clipboard;
+
+  BoxAnswer messageBox(const MessageBoxRequest& request) override;
+  void showError(const std::string& text) override { errors.push_back(text); }
+  std::optional<std::string> saveFileDialog(const SaveDialogRequest& request) override;
+  bool setClipboardText(const std::string& text) override;
+  void showModal(ui::Form& dialog) override;
+  void openUrl(const std::string& url) override { urls.push_back(url); }
+};
+
+class FakeDeviceClasses : public DeviceClasses {
+ public:
+  std::vector<DeviceClassInfo> classList;
+  // Devices by class id; a class missing here cannot be opened.
+  std::map<std::string, std::vector<DeviceInfo>> devices;
+  std::vector<DeviceClassInfo> classes() override { return classList; }
+  std::optional<std::vector<DeviceInfo>> presentDevices(const std::string& classId) override;
+};
+
+class FakeEchoClient : public EchoClient {
+ public:
+  // Results handed out in order; when empty every echo times out.
+  std::deque<EchoResult> results;
+  std::vector<std::string> hosts;
+  // Called while a request is being polled, with the milliseconds asked for.
+  std::function<void(int)> onPoll;
+  std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override;
+};
+
+class FakeAutostart : public Autostart {
+ public:
+  std::map<std::string, std::string> entries;
+  int calls = 0;
+  void setAutostart(const std::string& name, bool add, const std::string& command) override;
+};
+
+class FakeReboot : public Reboot {
+ public:
+  bool accept = true;
+  int requests = 0;
+  bool reboot() override {
+    ++requests;
+    return accept;
+  }
+};
+
+class FakeProcessInfo : public ProcessInfo {
+ public:
+  std::string exe = "/opt/korvel/korvel";
+  std::string dir = "/tmp/korvel-test";
+  std::string executablePath() const override { return exe; }
+  std::string settingsDir() const override { return dir; }
+};
+
+class FakeSingleInstance : public SingleInstance {
+ public:
+  bool running = false;
+  bool isAlreadyRunning() override { return running; }
+};
+
+class FakeDeviceNotifier : public DeviceNotifier {
+ public:
+  std::function<void()> callback;
+  void start(std::function<void()> onNodesChanged) override { callback = std::move(onNodesChanged); }
+  void stop() override { callback = nullptr; }
+  void notify() {
+    if (callback) callback();
+  }
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,115 @@
+#include "platform/linux/LinuxSystem.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace platform::linux_ {
+
+namespace {
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+// A folder of the user's own, mode 0700; refuses one that belongs to somebody else.
+bool ensurePrivateDir(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+  return true;
+}
+}  // namespace
+
+LockFileInstance::LockFileInstance(std::string runtimeDir) : dir_(std::move(runtimeDir)) {}
+
+LockFileInstance::~LockFileInstance() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string LockFileInstance::runtimeDirectory() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && *xdg) return xdg;
+  const std::string fallback = "/tmp/korvel-" + std::to_string(getuid());
+  return ensurePrivateDir(fallback) ? fallback : std::string();
+}
+
+bool LockFileInstance::isAlreadyRunning() {
+  const std::string dir = dir_.empty() ? runtimeDirectory() : dir_;
+  if (dir.empty()) return false;  // no lock can be taken: run without one
+  const std::string path = dir + "/Korvel";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+  }
+  fd_ = fd;  // kept open, and so locked, until the process ends
+  return false;
+}
+
+LinuxClock::LinuxClock() {
+  locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  if (!loc) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  locale_ = loc;
+}
+
+LinuxClock::~LinuxClock() {
+  if (locale_) freelocale(static_cast<locale_t>(locale_));
+}
+
+LocalDateTime LinuxClock::now() const {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string LinuxClock::shortDate(const LocalDateTime& t) const {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  char buf[64];
+  const size_t n = strftime_l(buf, sizeof buf, "%x", &tm, static_cast<locale_t>(locale_));
+  return std::string(buf, n);
+}
+
+std::string LinuxClock::decimalSeparator() const {
+  const char* radix = nl_langinfo_l(RADIXCHAR, static_cast<locale_t>(locale_));
+  return radix && *radix ? std::string(radix) : std::string(".");
+}
+
+std::string LinuxProcessInfo::executablePath() const {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string LinuxProcessInfo::settingsDir() const {
+  std::string home = envOr("HOME", "");
+  if (home.empty())
+    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+  const std::string base = envOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
+  if (base.empty()) return {};
+  const std::string dir = base + "/korvel";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+}  // namespace platform::linux_

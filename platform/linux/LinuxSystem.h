@@ -1,0 +1,46 @@
+#pragma once
+// Small Linux services: the session lock, the clock with the user's regional formats, and facts
+// about the running process.
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemServices.h"
+
+namespace platform::linux_ {
+
+// A lock file "Korvel" in the user's runtime folder, flocked for the process's life.
+class LockFileInstance : public SingleInstance {
+ public:
+  // `runtimeDir` overrides $XDG_RUNTIME_DIR (tests).
+  explicit LockFileInstance(std::string runtimeDir = {});
+  ~LockFileInstance() override;
+  bool isAlreadyRunning() override;
+  // The folder used: $XDG_RUNTIME_DIR, else a private per-user folder under /tmp.
+  static std::string runtimeDirectory();
+
+ private:
+  std::string dir_;
+  int fd_ = -1;
+};
+
+class LinuxClock : public Clock {
+ public:
+  LinuxClock();
+  ~LinuxClock() override;
+  LocalDateTime now() const override;
+  std::string shortDate(const LocalDateTime& t) const override;
+  std::string decimalSeparator() const override;
+
+ private:
+  void* locale_ = nullptr;  // the user's locale (locale_t), without touching the global one
+};
+
+class LinuxProcessInfo : public ProcessInfo {
+ public:
+  std::string executablePath() const override;
+  // $XDG_CONFIG_HOME/korvel, else ~/.config/korvel; created when missing.
+  std::string settingsDir() const override;
+};
+
+}  // namespace platform::linux_

@@ -1,0 +1,72 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ui/Control.h"
+
+namespace ui {
+
+// A list of text items with at most one selected. The drop-down list rule lives here: selecting
+// from code (setItemIndex) runs no change handler; only the user's pick (userSelect) does.
+class ListBox : public Control {
+ public:
+  using Control::Control;
+  std::function<void()> onChange;  // the user picked an item
+  std::function<void()> onClick;   // a click on an entry (also a selection moved by keyboard)
+
+  const std::vector<std::string>& items() const { return items_; }
+  int count() const { return static_cast<int>(items_.size()); }
+  const std::string& item(int index) const { return items_.at(static_cast<size_t>(index)); }
+
+  void setItems(std::vector<std::string> items);
+  void add(std::string text);
+  void insert(int index, std::string text);
+  void remove(int index);
+  void clear();
+  // Keeps only the newest `keep` items, dropping from the front.
+  void trimFront(int keep);
+
+  int itemIndex() const { return itemIndex_; }
+  // Selection by code: an index outside the items selects nothing (-1). Runs no handler.
+  void setItemIndex(int index);
+  // The text of the selected item, empty when nothing is selected.
+  std::string text() const;
+  // Case-insensitive whole-text search, -1 when absent.
+  int indexOfIgnoreCase(const std::string& text) const;
+
+  // The user picked an item: selection, then onClick and onChange.
+  void userSelect(int index);
+
+ private:
+  std::vector<std::string> items_;
+  int itemIndex_ = -1;
+};
+
+// A drop-down list: the same model as a list box.
+using ComboBox = ListBox;
+
+// A one-line text box.
+class Edit : public Control {
+ public:
+  using Control::Control;
+  const std::string& text() const { return caption(); }
+  void setText(std::string text) { setCaption(std::move(text)); }
+  void userSetText(std::string text) { setCaption(std::move(text)); }
+};
+
+class ProgressBar : public Control {
+ public:
+  using Control::Control;
+  int min() const { return min_; }
+  int max() const { return max_; }
+  int position() const { return position_; }
+  void setRange(int min, int max);
+  void setPosition(int position);
+
+ private:
+  int min_ = 0;
+  int max_ = 100;
+  int position_ = 0;
+};
+
+}  // namespace ui

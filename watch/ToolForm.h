@@ -1,0 +1,37 @@
+#pragma once
+// The countdown window TTool: opened by the adapter watch, it counts down to a forced reboot.
+#include <memory>
+
+#include "platform/EventLoop.h"
+#include "platform/SystemServices.h"
+#include "ui/Control.h"
+#include "ui/Form.h"
+#include "ui/ListBox.h"
+
+namespace watch {
+
+class TTool {
+ public:
+  // `rebootChoice` is the main window's ComboBox3, read at every tick.
+  TTool(platform::EventLoop& loop, platform::Reboot& reboot, const ui::ComboBox& rebootChoice);
+
+  ui::Form form{"Tool", "Замечено  отключение видеоадаптеров"};
+  ui::Label StaticText1{"StaticText1"};
+  ui::ProgressBar ProgressBar1{"ProgressBar1"};
+  ui::Button BitBtn1{"BitBtn1", "Cancel"};
+  std::unique_ptr<platform::Timer> Timer1;
+
+  void FormShow();
+  void Timer1Timer();
+  void BitBtn1Click();
+  // A device-nodes-changed notice reached the window.
+  void WMDeviceChange();
+  // The forced reboot request; true when the system accepted it.
+  bool RebootWindows();
+
+ private:
+  platform::Reboot& reboot_;
+  const ui::ComboBox& rebootChoice_;
+};
+
+}  // namespace watch
