@@ -231,6 +231,12 @@ class TMainForm {
   void CheckBox1Click();
   void CheckBox2Click();
   void CheckBox7Click();
+  // Writes "CheckboxVal" of `section` to the settings file, flushed before it returns. On failure
+  // the error box "Unable to write to <path>" is shown and false is returned: the calling
+  // handler ends there.
+  bool WriteSetting(const std::string& section, const std::string& value);
+  // Several keys in one opening of the file, in order; stops at the first failure as above.
+  bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& values);
 
  private:
   void buildWindow();

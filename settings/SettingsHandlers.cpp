@@ -14,5 +14,7 @@ void TMainForm::ApplyHideAtStart() {
 void TMainForm::CheckBox1Click() {}
 void TMainForm::CheckBox2Click() {}
 void TMainForm::CheckBox7Click() {}
+bool TMainForm::WriteSetting(const std::string&, const std::string&) { return true; }
+bool TMainForm::WriteSettings(const std::vector<std::pair<std::string, std::string>>&) { return true; }
 
 }  // namespace app

@@ -8,19 +8,8 @@
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
 #include "frontend/qt/QtEventLoop.h"
-#include "platform/fake/FakeServices.h"
-#include "platform/linux/LinuxSystem.h"
+#include "frontend/ServiceSet.h"
 
-namespace {
-struct NoHidBackend : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
-struct NoDeviceNotifier : platform::DeviceNotifier {
-  void start(std::function<void()>) override {}
-  void stop() override {}
-};
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -43,19 +32,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   frontend::qt::QtEventLoop loop;
-  platform::linux_::LinuxClock clock;
   frontend::qt::QtDesktop desktop;
-  NoHidBackend hid;
-  NoDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses deviceClasses;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  reboot.accept = false;
-  platform::linux_::LinuxProcessInfo process;
-  platform::linux_::LockFileInstance instance;
-
-  app::Services services{loop, clock, desktop, hid, notifier, deviceClasses, echo, autostart, reboot, process, instance};
+  frontend::ServiceSet serviceSet(options);
+  app::Services services = serviceSet.services(loop, desktop);
   app::Program program(services);
   if (!program.start()) return 0;
 

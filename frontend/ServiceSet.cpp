@@ -1,0 +1,40 @@
+#include "frontend/ServiceSet.h"
+
+#include "platform/fake/FakeServices.h"
+#include "platform/linux/LinuxSystem.h"
+
+namespace frontend {
+namespace {
+struct NoHidBackend : platform::HidBackend {
+  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
+  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
+};
+struct NoDeviceNotifier : platform::DeviceNotifier {
+  void start(std::function<void()>) override {}
+  void stop() override {}
+};
+}  // namespace
+
+struct ServiceSet::Impl {
+  platform::linux_::LinuxClock clock;
+  NoHidBackend hid;
+  NoDeviceNotifier notifier;
+  platform::fake::FakeDeviceClasses deviceClasses;
+  platform::fake::FakeEchoClient echo;
+  platform::fake::FakeAutostart autostart;
+  platform::fake::FakeReboot reboot;
+  platform::linux_::LinuxProcessInfo process;
+  platform::linux_::LockFileInstance instance;
+};
+
+ServiceSet::ServiceSet(const app::Options&) : impl_(std::make_unique<Impl>()) { impl_->reboot.accept = false; }
+
+ServiceSet::~ServiceSet() = default;
+
+app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop) {
+  Impl& i = *impl_;
+  return app::Services{loop,        i.clock,     desktop,  i.hid,     i.notifier, i.deviceClasses,
+                       i.echo,      i.autostart, i.reboot, i.process, i.instance};
+}
+
+}  // namespace frontend
