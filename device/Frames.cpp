@@ -24,15 +24,19 @@ void FrameWriter::WriteFrame(FrameTarget& target, const std::vector<uint8_t>& fr
 }
 
 void FrameWriter::WriteFrame(FrameTarget& target, const Builder& build) {
-  // 1. Clear what the previous frame stored, over the previous write's length.
-  const int previous = std::min<int32_t>(outReportLength_, kReportSize);
-  if (previous >= 2) std::fill(outReport_.begin() + 1, outReport_.begin() + previous, uint8_t{0});
+  // 1. Clear what the previous frame stored, over the previous write's length. When that write
+  // sent nothing (its capabilities gave 0) the length covers nothing, yet the frame's bytes are in
+  // the buffer: clear them too, or the next frame would carry them (a ShutdownNotice with the
+  // keep-on marker and date of an earlier Heartbeat).
+  const size_t previous = std::max(static_cast<size_t>(std::clamp<int32_t>(outReportLength_, 0, kReportSize)), storedUpTo_ + 1);
+  if (previous >= 2) std::fill(outReport_.begin() + 1, outReport_.begin() + static_cast<long>(previous), uint8_t{0});
   // 2. Read the capabilities again.
   outReportLength_ = target.outputReportLength();
   // 3. Store the frame's bytes from index 1; the buffer holds at most 64 of them.
   const std::vector<uint8_t> bytes = build();
   const size_t n = std::min(bytes.size(), outReport_.size() - 1);
   std::copy_n(bytes.begin(), n, outReport_.begin() + 1);
+  storedUpTo_ = n;
   // 4. Write exactly the report length, but never past the buffer: a device with a longer output
   // report gets the first 65 bytes.
   const size_t length = static_cast<size_t>(std::clamp<int32_t>(outReportLength_, 0, kReportSize));

@@ -57,6 +57,7 @@ class FrameWriter {
  private:
   std::array<uint8_t, kReportSize> outReport_{};
   int32_t outReportLength_ = 0;
+  size_t storedUpTo_ = 0;  // highest index the previous frame stored
 };
 
 // Input replies: payload bytes 1 to 3 name the reply.

@@ -25,11 +25,13 @@ bool EventLoop::invokeAndWait(std::function<void()> work, std::stop_token stop) 
     shared->done = true;
     shared->cv.notify_all();
   });
-  std::unique_lock lock(shared->m);
+  // The callback runs at once in this thread when the stop was already requested, so it must be
+  // registered before the lock is taken.
   std::stop_callback wake(stop, [&shared] {
     std::lock_guard l(shared->m);
     shared->cv.notify_all();
   });
+  std::unique_lock lock(shared->m);
   // A stop wakes the waiter even while the work runs: the UI thread that asks for the stop may
   // itself be inside the work (a handler nested in it), and must not wait for its own return.
   shared->cv.wait(lock, [&] { return shared->done || stop.stop_requested(); });

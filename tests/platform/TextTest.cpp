@@ -1,0 +1,50 @@
+// Windows-1251 at the file boundary, checked against the system's iconv tables.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+#include "platform/Text.h"
+
+namespace {
+
+std::string iconvConvert(const char* to, const char* from, const std::string& in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no iconv>";
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+TEST(Text, EveryWindows1251ByteDecodesAsIconvDecodesIt) {
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    if (b == 0x98) continue;  // unassigned in the code page
+    const std::string byte(1, static_cast<char>(b));
+    const std::string utf8 = platform::cp1251ToUtf8(byte);
+    EXPECT_EQ(utf8, iconvConvert("UTF-8", "CP1251", byte)) << "byte " << b;
+    EXPECT_EQ(platform::utf8ToCp1251(utf8), byte) << "byte " << b;
+  }
+}
+
+TEST(Text, RussianTextRoundTripsAndForeignCharactersBecomeQuestionMarks) {
+  const std::string text = "Последняя запись 21.12.2024  Ёё";
+  EXPECT_EQ(platform::cp1251ToUtf8(platform::utf8ToCp1251(text)), text);
+  EXPECT_EQ(platform::utf8ToCp1251("日本"), "??");
+  EXPECT_EQ(platform::utf8ToCp1251(std::string("\xFF\xFE", 2)), "??");  // malformed UTF-8
+}
+
+TEST(Text, CaseInsensitiveComparison) {
+  EXPECT_TRUE(platform::equalsIgnoreCase("Выключен", "вЫКЛЮЧЕН"));
+  EXPECT_TRUE(platform::equalsIgnoreCase("ЁЛКА", "ёлка"));
+  EXPECT_TRUE(platform::equalsIgnoreCase("Host.EXAMPLE", "host.example"));
+  EXPECT_FALSE(platform::equalsIgnoreCase("host", "host "));
+  EXPECT_FALSE(platform::equalsIgnoreCase("", "a"));
+}
+
+}  // namespace
