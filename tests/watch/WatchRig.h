@@ -21,7 +21,10 @@ struct NoHidBackend : platform::HidBackend {
 
 class WatchRig {
  public:
-  WatchRig() {
+  // `deviceClasses` replaces the fake class layer (a real one over a test bed).
+  explicit WatchRig(platform::DeviceClasses* deviceClasses = nullptr)
+      : services{loop, clock, desktop, hid, notifier, deviceClasses ? *deviceClasses : classes, echo, autostart,
+                 reboot, process, instance} {
     std::string dir = (std::filesystem::temp_directory_path() / "korvel-watch-XXXXXX").string();
     settingsDir_ = mkdtemp(dir.data()) ? dir : std::string();
     process.dir = settingsDir_;
@@ -58,6 +61,9 @@ class WatchRig {
   // One device-nodes-changed notice, after which the adapters are `n`.
   void deviceChange(int n) {
     setAdapters(n);
+    deviceChange();
+  }
+  void deviceChange() {
     notifier.notify();
     loop.drain();
   }
@@ -86,7 +92,7 @@ class WatchRig {
   platform::fake::FakeReboot reboot;
   platform::fake::FakeProcessInfo process;
   platform::fake::FakeSingleInstance instance;
-  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+  app::Services services;
   std::unique_ptr<app::Program> program;
 
  private:
