@@ -15,6 +15,7 @@ struct WatchCase {
   int after;
   bool fires;
 };
+void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.name; }
 
 class WatchTrigger : public testing::TestWithParam<WatchCase> {};
 
@@ -77,6 +78,7 @@ struct CountdownCase {
   int choice;
   int64_t rebootAfterMs;
 };
+void PrintTo(const CountdownCase& c, std::ostream* os) { *os << "choice " << c.choice; }
 
 class Countdown : public testing::TestWithParam<CountdownCase> {};
 

@@ -52,6 +52,7 @@ struct CensusCase {
   size_t nodes;
   int count;
 };
+void PrintTo(const CensusCase& c, std::ostream* os) { *os << c.name; }
 
 class CensusFailures : public testing::TestWithParam<CensusCase> {};
 
