@@ -253,6 +253,8 @@ class TMainForm {
   // (end of device link section)
 
   // ---- Host watch: private state and helpers ----
+  // StaticText1 := "Найдено " and the count of the last census.
+  void showCardCount();
 
   // (end of host watch section)
 

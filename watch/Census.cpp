@@ -1,9 +1,56 @@
-// The video adapter census.
+// The video adapter census: the display class's present devices listed in DeviceTreeView.
+#include "watch/Census.h"
+
 #include "app/MainForm.h"
+
+namespace watch {
+
+namespace {
+// Up to the first NUL and at most kDisplayNameLimit characters, never cutting a UTF-8 sequence.
+std::string displayText(const std::string& text) {
+  const std::string upToNul = text.substr(0, text.find('\0'));
+  size_t characters = 0;
+  for (size_t i = 0; i < upToNul.size(); ++i) {
+    const bool startsCharacter = (static_cast<unsigned char>(upToNul[i]) & 0xC0) != 0x80;
+    if (startsCharacter && ++characters > kDisplayNameLimit) return upToNul.substr(0, i);
+  }
+  return upToNul;
+}
+}  // namespace
+
+std::string GetDeviceDisplayName(const platform::DeviceInfo& device) {
+  std::string name = displayText(device.friendlyName);
+  if (name.empty()) name = displayText(device.description);
+  return name;
+}
+
+}  // namespace watch
 
 namespace app {
 
-void TMainForm::RunCensus() { CurrentCardCount = DeviceTreeView.totalCount() - 1; }
-void TMainForm::AddClassDevices(int, const std::string&) {}
+void TMainForm::RunCensus() {
+  // The display class is found by its identity, not by its description: the description is in the
+  // system's language, and a match on one language's text leaves every other system without a watch.
+  for (const platform::DeviceClassInfo& deviceClass : services.deviceClasses.classes()) {
+    if (!deviceClass.isDisplayClass) continue;
+    const int node = DeviceTreeView.addTopNode(watch::kDisplayClassNodeText);
+    AddClassDevices(node, deviceClass.id);
+  }
+  // One class node with N adapters gives N; an empty tree gives -1.
+  CurrentCardCount = DeviceTreeView.totalCount() - 1;
+  DeviceTreeView.fullExpand();
+}
+
+void TMainForm::AddClassDevices(int classNode, const std::string& classId) {
+  const std::optional<std::vector<platform::DeviceInfo>> devices = services.deviceClasses.presentDevices(classId);
+  // A set that cannot be opened leaves the class node without children.
+  if (!devices) return;
+  if (devices->empty()) {
+    DeviceTreeView.deleteTopNode(classNode);
+    return;
+  }
+  for (const platform::DeviceInfo& device : *devices)
+    DeviceTreeView.addChild(classNode, watch::GetDeviceDisplayName(device));
+}
 
 }  // namespace app
