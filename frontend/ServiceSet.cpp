@@ -2,6 +2,8 @@
 
 #include "platform/fake/FakeServices.h"
 #include "platform/linux/LinuxSystem.h"
+#include "platform/linux/LogindReboot.h"
+#include "platform/linux/PciDeviceClasses.h"
 
 namespace frontend {
 namespace {
@@ -19,15 +21,15 @@ struct ServiceSet::Impl {
   platform::linux_::LinuxClock clock;
   NoHidBackend hid;
   NoDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses deviceClasses;
+  platform::linux_::PciDeviceClasses deviceClasses;
   platform::fake::FakeEchoClient echo;
   platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
+  platform::linux_::LogindReboot reboot;
   platform::linux_::LinuxProcessInfo process;
   platform::linux_::LockFileInstance instance;
 };
 
-ServiceSet::ServiceSet(const app::Options&) : impl_(std::make_unique<Impl>()) { impl_->reboot.accept = false; }
+ServiceSet::ServiceSet(const app::Options&) : impl_(std::make_unique<Impl>()) {}
 
 ServiceSet::~ServiceSet() = default;
 
