@@ -1,0 +1,75 @@
+// The program entry: the refusal of a second instance and the order of the windows.
+#include <gtest/gtest.h>
+
+#include "app/Options.h"
+#include "app/Program.h"
+#include "platform/fake/FakeEventLoop.h"
+#include "platform/fake/FakeServices.h"
+
+namespace {
+
+using namespace platform::fake;
+
+struct Rig {
+  FakeEventLoop loop;
+  FakeClock clock;
+  FakeDesktop desktop;
+  struct NoHid : platform::HidBackend {
+    std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
+    std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
+  } hid;
+  FakeDeviceNotifier notifier;
+  FakeDeviceClasses classes;
+  FakeEchoClient echo;
+  FakeAutostart autostart;
+  FakeReboot reboot;
+  FakeProcessInfo process;
+  FakeSingleInstance instance;
+  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+};
+
+TEST(ProgramStart, SecondInstanceShowsOnlyTheBoxAndCreatesNothing) {
+  Rig rig;
+  rig.instance.running = true;
+  app::Program program(rig.services);
+  EXPECT_FALSE(program.start());
+  ASSERT_EQ(rig.desktop.boxes.size(), 1u);
+  EXPECT_EQ(rig.desktop.boxes[0].text, "Программа уже запущена");
+  EXPECT_EQ(rig.desktop.boxes[0].caption, "Информация");
+  EXPECT_EQ(rig.desktop.boxes[0].icon, platform::BoxIcon::Information);
+  EXPECT_EQ(rig.desktop.boxes[0].buttons, platform::BoxButtons::Ok);
+  EXPECT_EQ(program.MainForm(), nullptr);
+  EXPECT_EQ(program.HID(), nullptr);
+  EXPECT_EQ(program.Tool(), nullptr);
+}
+
+TEST(ProgramStart, FirstDiscoveryPassRunsFromTheLoopAfterAllThreeWindowsExist) {
+  Rig rig;
+  app::Program program(rig.services);
+  ASSERT_TRUE(program.start());
+  app::TMainForm& main = *program.MainForm();
+  EXPECT_EQ(main.Label3.caption(), "3.5.1.0");
+  EXPECT_FALSE(main.form.closeCommand());
+  EXPECT_TRUE(main.StatisticsQueryPending);
+  EXPECT_EQ(main.HID, program.HID());
+  EXPECT_EQ(main.Tool, program.Tool());
+  // Nothing of the first pass has run yet: the tray still shows its own picture.
+  EXPECT_EQ(main.JvTrayIcon1.imageIndex(), 2);
+  rig.loop.drain();
+  EXPECT_TRUE(rig.desktop.boxes.empty());
+}
+
+TEST(Options, EveryOptionAndTheErrors) {
+  const app::Options o = app::parseOptions({"--simulate", "--trace", "--headless", "--ping", "127.0.0.1"});
+  EXPECT_TRUE(o.simulate && o.trace && o.headless);
+  EXPECT_EQ(o.ping, "127.0.0.1");
+  EXPECT_TRUE(o.error.empty());
+  EXPECT_EQ(app::parseOptions({"--ping=::1"}).ping, "::1");
+  EXPECT_FALSE(app::parseOptions({"--ping"}).error.empty());
+  EXPECT_FALSE(app::parseOptions({"--ping="}).error.empty());
+  EXPECT_FALSE(app::parseOptions({"--bogus"}).error.empty());
+  EXPECT_TRUE(app::parseOptions({"-h"}).help);
+  EXPECT_TRUE(app::parseOptions({"--version"}).version);
+}
+
+}  // namespace
