@@ -215,5 +215,14 @@ TEST_F(ProbeWaitTest, AnAnswerEndsTheWaitWithoutWaitingForTheTimeout) {
   EXPECT_DOUBLE_EQ(average, 35);
 }
 
+TEST_F(ProbeWaitTest, TheProgramEndingStopsTheWait) {
+  loop.post([this] { loop.quit(); });
+  double average = -1;
+  EXPECT_FALSE(form.Ping("9.9.9.9", 2, average));
+  EXPECT_LT(loop.nowMs(), 999);
+  EXPECT_EQ(echo.hosts.size(), 1u);
+  EXPECT_EQ(average, 0);
+}
+
 }  // namespace
 }  // namespace probe_test
