@@ -10,8 +10,8 @@ enum class EchoStatus { EchoReply, Unreachable, TimeExceeded, Timeout, Error };
 
 struct EchoResult {
   EchoStatus status = EchoStatus::Error;
-  uint32_t roundTripMs = 0;
-  std::string error;  // what went wrong, for Error
+  uint32_t roundTripMs = 0;  // for a timeout, the timeout
+  std::string error;         // what went wrong, for Error
 };
 
 // One echo request in flight. poll() never blocks for longer than asked.
@@ -27,8 +27,9 @@ class EchoRequest {
 class EchoClient {
  public:
   virtual ~EchoClient() = default;
-  // Resolves `host` (a name or an address, never handed to a shell) and sends one echo request.
-  // A failure to resolve or send gives a request whose result is already known (Error).
+  // Resolves `host` (a name or an address, never handed to a shell) and sends one echo request;
+  // the timeout counts from the sending. A failure to resolve or send ends the request with
+  // Error: at once, or once the resolver has answered (names may resolve while the caller polls).
   virtual std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) = 0;
 };
 

@@ -46,17 +46,19 @@ std::optional<std::vector<DeviceInfo>> FakeDeviceClasses::presentDevices(const s
 namespace {
 class FakeEchoRequest : public EchoRequest {
  public:
-  FakeEchoRequest(EchoResult result, std::function<void(int)> onPoll)
-      : result_(std::move(result)), onPoll_(std::move(onPoll)) {}
+  FakeEchoRequest(EchoResult result, std::function<void(int)> onPoll, const EventLoop* loop, int64_t readyAt)
+      : result_(std::move(result)), onPoll_(std::move(onPoll)), loop_(loop), readyAt_(readyAt) {}
   bool poll(int waitMs) override {
     if (onPoll_) onPoll_(waitMs);
-    return true;
+    return !loop_ || loop_->nowMs() >= readyAt_;
   }
   EchoResult result() const override { return result_; }
 
  private:
   EchoResult result_;
   std::function<void(int)> onPoll_;
+  const EventLoop* loop_;
+  int64_t readyAt_;
 };
 }  // namespace
 
@@ -67,7 +69,10 @@ std::unique_ptr<EchoRequest> FakeEchoClient::send(const std::string& host, int t
     r = results.front();
     results.pop_front();
   }
-  return std::make_unique<FakeEchoRequest>(r, onPoll);
+  int64_t readyAt = 0;
+  if (loop && r.status != EchoStatus::Error)
+    readyAt = loop->nowMs() + (r.status == EchoStatus::Timeout ? timeoutMs : static_cast<int64_t>(r.roundTripMs));
+  return std::make_unique<FakeEchoRequest>(r, onPoll, loop, readyAt);
 }
 
 void FakeAutostart::setAutostart(const std::string& name, bool add, const std::string& command) {

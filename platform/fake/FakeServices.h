@@ -12,6 +12,7 @@
 #include "platform/Desktop.h"
 #include "platform/DeviceClasses.h"
 #include "platform/Echo.h"
+#include "platform/EventLoop.h"
 #include "platform/HidBackend.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -66,6 +67,10 @@ class FakeEchoClient : public EchoClient {
   std::vector<std::string> hosts;
   // Called while a request is being polled, with the milliseconds asked for.
   std::function<void(int)> onPoll;
+  // When set, a request stays pending on this loop's (virtual) time: an answer until its
+  // round-trip time has passed, a timeout until the timeout has; an error is known at once.
+  // Unset, every result is known at once.
+  const EventLoop* loop = nullptr;
   std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override;
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// The main window on fake services, for the probe's handlers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "platform/fake/FakeEventLoop.h"
+#include "platform/fake/FakeServices.h"
+
+namespace probe_test {
+
+struct NoHidBackend : platform::HidBackend {
+  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
+  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
+};
+
+inline platform::EchoResult reply(uint32_t ms) { return {platform::EchoStatus::EchoReply, ms, {}}; }
+inline platform::EchoResult timeout() { return {platform::EchoStatus::Timeout, 999, {}}; }
+inline platform::EchoResult unreachable() { return {platform::EchoStatus::Unreachable, 0, {}}; }
+inline platform::EchoResult sendError() { return {platform::EchoStatus::Error, 0, "cannot resolve"}; }
+
+// A settings folder of the test's own, removed afterwards.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-probe-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  TempDir settingsDir;
+  platform::fake::FakeEventLoop loop;
+  platform::fake::FakeClock clock;
+  platform::fake::FakeDesktop desktop;
+  NoHidBackend hid;
+  platform::fake::FakeDeviceNotifier notifier;
+  platform::fake::FakeDeviceClasses classes;
+  platform::fake::FakeEchoClient echo;
+  platform::fake::FakeAutostart autostart;
+  platform::fake::FakeReboot reboot;
+  platform::fake::FakeProcessInfo process = withSettingsDir(settingsDir.path);
+  platform::fake::FakeSingleInstance instance;
+  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+  app::Program program{services};
+  app::TMainForm& form = started(program);
+
+  static platform::fake::FakeProcessInfo withSettingsDir(const std::string& dir) {
+    platform::fake::FakeProcessInfo info;
+    info.dir = dir;
+    return info;
+  }
+  // The program as it starts: the three windows, then the first pass of the loop.
+  static app::TMainForm& started(app::Program& p) {
+    if (!p.start()) throw std::runtime_error("the program did not start");
+    return *p.MainForm();
+  }
+
+  // The user picks the host list's item `index`.
+  void choose(int index) { form.ComboBox1.userSelect(index); }
+  int indexOf(const std::string& host) const { return form.ComboBox1.indexOfIgnoreCase(host); }
+  const std::vector<std::string>& lines() const { return form.ListBox1.items(); }
+};
+
+}  // namespace probe_test

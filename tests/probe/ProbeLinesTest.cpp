@@ -1,0 +1,29 @@
+#include "watch/ProbeLines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GeneralCase {
+  double value;
+  const char* separator;
+  const char* text;
+};
+
+class GeneralFormat : public ::testing::TestWithParam<GeneralCase> {};
+
+TEST_P(GeneralFormat, ShortestFormWithTheLocaleSeparator) {
+  EXPECT_EQ(watch::formatGeneral(GetParam().value, GetParam().separator), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GeneralFormat,
+    ::testing::Values(GeneralCase{15.5, ",", "15,5"}, GeneralCase{15.5, ".", "15.5"}, GeneralCase{0, ",", "0"},
+                      GeneralCase{16, ",", "16"}, GeneralCase{504.5, ",", "504,5"},
+                      GeneralCase{0.1 + 0.2, ",", "0,3"},  // 15 digits hide the binary tail
+                      GeneralCase{2147483647.5, ",", "2147483647,5"},
+                      GeneralCase{123456789012345.6, ".", "123456789012346"},
+                      GeneralCase{1e15, ",", "1E15"}, GeneralCase{0.0001, ",", "0,0001"},
+                      GeneralCase{1.5e-7, ",", "1,5E-7"}));
+
+}  // namespace
