@@ -2,6 +2,7 @@
 
 #include "platform/fake/FakeServices.h"
 #include "platform/linux/LinuxSystem.h"
+#include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LogindReboot.h"
 #include "platform/linux/PciDeviceClasses.h"
 
@@ -22,7 +23,7 @@ struct ServiceSet::Impl {
   NoHidBackend hid;
   NoDeviceNotifier notifier;
   platform::linux_::PciDeviceClasses deviceClasses;
-  platform::fake::FakeEchoClient echo;
+  platform::linux_::IcmpEchoClient echo;
   platform::fake::FakeAutostart autostart;
   platform::linux_::LogindReboot reboot;
   platform::linux_::LinuxProcessInfo process;
