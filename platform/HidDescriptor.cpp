@@ -71,8 +71,12 @@ HidReportLayout parseReportDescriptor(const uint8_t* data, size_t length) {
     } else if (type == Global) {
       bool fault = false;
       switch (tag) {
-        case ReportSize: g.reportSize = value; break;
-        case ReportCount: g.reportCount = value; break;
+        case ReportSize:
+          g.reportSize = value;
+          break;
+        case ReportCount:
+          g.reportCount = value;
+          break;
         case ReportId:
           // ID 0 is reserved for devices that use none, and an ID is one byte on the wire.
           fault = value == 0 || value > 255;
@@ -92,7 +96,8 @@ HidReportLayout parseReportDescriptor(const uint8_t* data, size_t length) {
             stack.pop_back();
           }
           break;
-        default: break;
+        default:
+          break;
       }
       if (fault) {
         out.wellFormed = false;
