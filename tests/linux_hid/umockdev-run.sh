@@ -1,0 +1,6 @@
+#!/bin/sh
+# Runs a test program under umockdev's preload. The preload comes before a sanitizer's runtime in
+# the library list, which ASan refuses by default although both work together.
+ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS
+exec umockdev-wrapper "$@"
