@@ -1,0 +1,33 @@
+#pragma once
+// Device-nodes-changed notices from a udev monitor: any device of the system arriving or leaving.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/HidBackend.h"
+
+namespace platform::linux_ {
+
+// Watches on a thread of its own. One plug or unplug is a burst of udev events (USB device,
+// interfaces, HID device, hidraw and input nodes); the burst becomes one notice once `quiet` has
+// passed without another event, as Windows sends one device-change message for it.
+class UdevDeviceNotifier : public DeviceNotifier {
+ public:
+  explicit UdevDeviceNotifier(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+  ~UdevDeviceNotifier() override;
+  UdevDeviceNotifier(const UdevDeviceNotifier&) = delete;
+  UdevDeviceNotifier& operator=(const UdevDeviceNotifier&) = delete;
+
+  // Events from the moment start() returns are seen. Without udev nothing is ever noticed.
+  void start(std::function<void()> onNodesChanged) override;
+  // Ends the watch and waits for the thread; a burst not yet quiet is not noticed. Not to be
+  // called from the callback.
+  void stop() override;
+
+ private:
+  std::chrono::milliseconds quiet_;
+  std::thread thread_;
+  int stopFd_ = -1;
+};
+
+}  // namespace platform::linux_

@@ -1,0 +1,21 @@
+#pragma once
+// Owning pointers for libudev objects, so every early return gives its reference back.
+#include <libudev.h>
+
+#include <memory>
+
+namespace platform::linux_ {
+
+struct UdevUnref {
+  void operator()(udev* p) const { udev_unref(p); }
+  void operator()(udev_device* p) const { udev_device_unref(p); }
+  void operator()(udev_enumerate* p) const { udev_enumerate_unref(p); }
+  void operator()(udev_monitor* p) const { udev_monitor_unref(p); }
+};
+
+using UdevPtr = std::unique_ptr<udev, UdevUnref>;
+using UdevDevicePtr = std::unique_ptr<udev_device, UdevUnref>;
+using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, UdevUnref>;
+using UdevMonitorPtr = std::unique_ptr<udev_monitor, UdevUnref>;
+
+}  // namespace platform::linux_
