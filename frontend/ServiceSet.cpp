@@ -5,23 +5,15 @@
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LogindReboot.h"
 #include "platform/linux/PciDeviceClasses.h"
+#include "platform/linux/UdevDeviceNotifier.h"
+#include "platform/linux/UdevHidBackend.h"
 
 namespace frontend {
-namespace {
-struct NoHidBackend : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
-struct NoDeviceNotifier : platform::DeviceNotifier {
-  void start(std::function<void()>) override {}
-  void stop() override {}
-};
-}  // namespace
 
 struct ServiceSet::Impl {
   platform::linux_::LinuxClock clock;
-  NoHidBackend hid;
-  NoDeviceNotifier notifier;
+  platform::linux_::UdevHidBackend hid;
+  platform::linux_::UdevDeviceNotifier notifier;
   platform::linux_::PciDeviceClasses deviceClasses;
   platform::linux_::IcmpEchoClient echo;
   platform::fake::FakeAutostart autostart;
