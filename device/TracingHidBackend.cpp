@@ -1,0 +1,75 @@
+#include "device/TracingHidBackend.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace device {
+namespace {
+
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void TracingHidBackend::Log::line(const char* direction, const uint8_t* data, size_t length) const {
+  sink(formatLine(clock() - start, direction, data, length));
+}
+
+class TracingHandle : public platform::HidHandle {
+ public:
+  using Log = std::function<void(const char*, const uint8_t*, size_t)>;
+  TracingHandle(std::unique_ptr<platform::HidHandle> inner, Log log) : inner_(std::move(inner)), log_(std::move(log)) {}
+
+  long write(const uint8_t* data, size_t length) override {
+    const long written = inner_->write(data, length);
+    if (written >= 0) log_("out", data, length);  // a failed write put nothing on the wire
+    return written;
+  }
+  platform::HidReadStatus read(uint8_t* buffer, size_t length, size_t& got) override {
+    const platform::HidReadStatus status = inner_->read(buffer, length, got);
+    if (status == platform::HidReadStatus::Report) log_("in", buffer, got);
+    return status;
+  }
+  void wake() override { inner_->wake(); }
+
+ private:
+  std::unique_ptr<platform::HidHandle> inner_;
+  Log log_;
+};
+
+TracingHidBackend::TracingHidBackend(platform::HidBackend& inner) : TracingHidBackend(inner, writeToStderr, steadyMs) {}
+
+TracingHidBackend::TracingHidBackend(platform::HidBackend& inner, Sink sink, MsClock clock)
+    : inner_(inner), log_(std::make_shared<Log>(Log{std::move(sink), clock, clock()})) {}
+
+std::unique_ptr<platform::HidHandle> TracingHidBackend::open(const std::string& path) {
+  std::unique_ptr<platform::HidHandle> handle = inner_.open(path);
+  if (!handle) return nullptr;
+  return std::make_unique<TracingHandle>(
+      std::move(handle), [log = log_](const char* direction, const uint8_t* data, size_t length) {
+        log->line(direction, data, length);
+      });
+}
+
+std::string TracingHidBackend::formatLine(int64_t ms, const char* direction, const uint8_t* data, size_t length) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line = "trace " + std::to_string(ms) + " " + direction;
+  line.reserve(line.size() + 3 * length + 1);
+  for (size_t i = 0; i < length; ++i) {
+    line += ' ';
+    line += kHex[data[i] >> 4];
+    line += kHex[data[i] & 0x0F];
+  }
+  line += '\n';
+  return line;
+}
+
+void TracingHidBackend::writeToStderr(const std::string& line) {
+  // Standard error is unbuffered: one fwrite is one write of the whole line, made under the
+  // stream's lock.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace device
