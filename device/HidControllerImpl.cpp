@@ -34,6 +34,8 @@ class DeviceObject final : public HidDevice {
     ensureOpen();
   }
   void markGone() { gone_ = true; }
+  // The reader saw the device go, though the system may list it again by now.
+  bool lost() const { return reader_ && reader_->sawDeviceGo(); }
   // Lets the reader begin to end; release() then joins it.
   void requestStop() {
     if (reader_) reader_->requestStop();
@@ -131,9 +133,19 @@ class Controller final : public HidController {
     const std::vector<platform::HidInterfaceInfo> infos = backend_.enumerate();
     for (const auto& info : infos) now.emplace(info.path, info);
 
+    // A held device whose reader saw it go has left even when its path is listed again: the
+    // device came back under the same name (it reset itself, or both notices were handled late)
+    // and needs a fresh object and a new pass, or the program would go on writing to the old one.
     std::set<std::string> before;
-    for (const auto& device : list_)
-      if (!device->gone()) before.insert(device->path());
+    std::set<std::string> lost;
+    for (const auto& device : list_) {
+      if (device->gone()) continue;
+      before.insert(device->path());
+      if (device->held() && device->lost()) {
+        device->markGone();
+        lost.insert(device->path());
+      }
+    }
     std::set<std::string> after;
     for (const auto& [path, info] : now) after.insert(path);
 
@@ -145,11 +157,11 @@ class Controller final : public HidController {
     });
     std::set<std::string> appended;
     for (const auto& info : infos)
-      if (!before.contains(info.path) && appended.insert(info.path).second)
+      if ((!before.contains(info.path) || lost.contains(info.path)) && appended.insert(info.path).second)
         list_.push_back(std::make_shared<DeviceObject>(backend_, info));
 
     present_ = std::move(now);
-    return after != before;
+    return after != before || !lost.empty();
   }
 
   void raiseDeviceChange() {

@@ -29,7 +29,10 @@ void HidReader::run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     size_t got = 0;
     const platform::HidReadStatus status = handle_.read(buffer.data(), buffer.size(), got);
-    if (status == platform::HidReadStatus::Gone) return;  // the next discovery pass frees the device
+    if (status == platform::HidReadStatus::Gone) {
+      sawGone_ = true;  // the next notice makes the controller drop the device
+      return;
+    }
     if (status != platform::HidReadStatus::Report || got == 0) continue;
     const uint8_t reportId = buffer[0];
     // The posted work owns its copy: a stopped wait returns while the work may still be queued.

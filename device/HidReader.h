@@ -1,6 +1,7 @@
 #pragma once
 // The reader thread of one held HID device: reads input reports and hands each one to the UI
 // thread, waiting until it has been handled there.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -30,6 +31,8 @@ class HidReader {
   void stop();
   // Asks the thread to end and wakes it, without waiting: lets several readers end at once.
   void requestStop();
+  // The device has gone from under the reader, which has ended. Safe from any thread.
+  bool sawDeviceGo() const { return sawGone_; }
 
  private:
   void run(std::stop_token stop);
@@ -38,6 +41,7 @@ class HidReader {
   const size_t inputLength_;
   platform::EventLoop& loop_;
   const Deliver deliver_;
+  std::atomic<bool> sawGone_{false};
   std::jthread thread_;  // last: starts once everything it reads is in place
 };
 

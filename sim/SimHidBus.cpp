@@ -116,6 +116,17 @@ SimHidBus::~SimHidBus() {
 }
 
 namespace {
+// Where a watchdog's replies go: every open handle of its device on the bus.
+std::function<void(const std::vector<uint8_t>&)> senderTo(const std::shared_ptr<SimHidBus::Core>& core,
+                                                         const std::shared_ptr<Device>& device) {
+  return [weakCore = std::weak_ptr<SimHidBus::Core>(core), weak = std::weak_ptr<Device>(device)](
+             const std::vector<uint8_t>& report) {
+    const auto c = weakCore.lock();
+    const auto d = weak.lock();
+    if (c && d) c->deliver(*d, report);
+  };
+}
+
 // Puts a new device on the bus at `position` of the enumeration order. A watchdog's replies go
 // to the device's open handles from before the device can be seen.
 std::shared_ptr<Device> addDevice(const std::shared_ptr<SimHidBus::Core>& core, SimDeviceSpec spec,
@@ -123,13 +134,7 @@ std::shared_ptr<Device> addDevice(const std::shared_ptr<SimHidBus::Core>& core, 
   auto device = std::make_shared<Device>();
   device->spec = std::move(spec);
   device->watchdog = std::move(watchdog);
-  if (device->watchdog)
-    device->watchdog->setSender([weakCore = std::weak_ptr<SimHidBus::Core>(core), weak = std::weak_ptr<Device>(device)](
-                                    const std::vector<uint8_t>& report) {
-      const auto c = weakCore.lock();
-      const auto d = weak.lock();
-      if (c && d) c->deliver(*d, report);
-    });
+  if (device->watchdog) device->watchdog->setSender(senderTo(core, device));
   std::lock_guard lock(core->m);
   device->path = "/sim/hidraw" + std::to_string(core->nextNumber++);
   const size_t at = std::min(position.value_or(core->present.size()), core->present.size());
@@ -157,20 +162,50 @@ std::string SimHidBus::plugKeyboard() { return plug({"USB Keyboard", platform::H
 
 std::string SimHidBus::plugMouse() { return plug({"USB Optical Mouse", platform::HidCaps{5, 0, 0}, true}); }
 
+namespace {
+// Takes the device at `path` off the bus; its open handles see it gone. The caller holds the lock.
+// Answers where it stood in the enumeration order.
+std::optional<size_t> removeDevice(SimHidBus::Core& core, const std::string& path) {
+  const auto it = std::find_if(core.present.begin(), core.present.end(),
+                               [&](const std::shared_ptr<Device>& d) { return d->path == path; });
+  if (it == core.present.end()) return std::nullopt;
+  (*it)->present = false;
+  for (const auto& weak : (*it)->handles)
+    if (const auto handle = weak.lock()) {
+      handle->gone = true;
+      handle->cv.notify_all();
+    }
+  const auto position = static_cast<size_t>(it - core.present.begin());
+  core.present.erase(it);
+  return position;
+}
+}  // namespace
+
 void SimHidBus::unplug(const std::string& path) {
   {
     std::lock_guard lock(core_->m);
-    const auto it = std::find_if(core_->present.begin(), core_->present.end(),
-                                 [&](const std::shared_ptr<Device>& d) { return d->path == path; });
-    if (it == core_->present.end()) return;
-    (*it)->present = false;
-    for (const auto& weak : (*it)->handles)
-      if (const auto handle = weak.lock()) {
-        handle->gone = true;
-        handle->cv.notify_all();
-      }
-    core_->present.erase(it);
+    if (!removeDevice(*core_, path)) return;
   }
+  notify();
+}
+
+void SimHidBus::replug(const std::string& path) {
+  {
+    std::lock_guard lock(core_->m);
+    const auto known = core_->all.find(path);
+    if (known == core_->all.end()) return;
+    const std::shared_ptr<Device> old = known->second;
+    const std::optional<size_t> position = removeDevice(*core_, path);
+    if (!position) return;
+    auto device = std::make_shared<Device>();
+    device->path = path;
+    device->spec = old->spec;
+    device->watchdog = old->watchdog;
+    core_->present.insert(core_->present.begin() + static_cast<std::ptrdiff_t>(*position), device);
+    core_->all[path] = device;
+    if (device->watchdog) device->watchdog->setSender(senderTo(core_, device));
+  }
+  notify();
   notify();
 }
 

@@ -35,6 +35,9 @@ class SimHidBus : public platform::HidBackend, public platform::DeviceNotifier {
   std::string plugMouse();
   // Raises one notice; open handles of the device read Gone and fail their writes from now on.
   void unplug(const std::string& path);
+  // The device resets itself: it leaves and comes back at once under the same path and at the
+  // same place (two notices). Handles opened before read Gone and fail their writes.
+  void replug(const std::string& path);
 
   // The device at `path` sends one input report (report ID first) to every open handle of it.
   void sendInput(const std::string& path, const std::vector<uint8_t>& report);

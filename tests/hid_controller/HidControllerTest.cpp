@@ -1,7 +1,9 @@
 // The HID controller on the simulated bus, with the UI thread played by the test on the fake loop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stop_token>
+#include <thread>
 
 #include "device/HidController.h"
 #include "platform/fake/FakeEventLoop.h"
@@ -122,6 +124,30 @@ TEST_F(HidControllerTest, DepartedFreeDeviceIsDroppedAndHeldOneMarkedGoneUntilFr
   ctl->checkIn(held);
   EXPECT_EQ(ctl->count(), 1);
   EXPECT_EQ(listed(), std::vector<std::string>{"c"});
+}
+
+TEST_F(HidControllerTest, HeldDeviceThatCameBackUnderTheSameNameIsANewDevice) {
+  // Both notices of a quick reset are handled only after the device is back: the set of names is
+  // the same, but the held object writes to a device that is no more.
+  plug("a");
+  const std::string dog = plug("HID KORVEL");
+  create();
+  HidDevice* held = ctl->checkOutByIndex(1);
+  bus.replug(dog);
+  // The reader sees the device go on its own thread; notices come until it has.
+  for (int i = 0; i < 1000 && changes == 0; ++i) {
+    ctl->deviceNodesChanged();
+    if (changes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(held->gone());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"a", "HID KORVEL"}));
+  ctl->checkIn(held);
+  HidDevice* again = ctl->checkOutByIndex(1);
+  ASSERT_NE(again, nullptr);
+  const uint8_t report[2] = {0, 7};
+  EXPECT_TRUE(again->write(report, 2));
+  EXPECT_EQ(bus.written(dog), (std::vector<std::vector<uint8_t>>{{0, 7}}));
 }
 
 TEST_F(HidControllerTest, CheckOutOnlyForAValidIndexOfAFreeDevice) {
