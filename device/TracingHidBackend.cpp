@@ -13,44 +13,46 @@ int64_t steadyMs() {
 
 }  // namespace
 
-void TracingHidBackend::Log::line(const char* direction, const uint8_t* data, size_t length) const {
-  sink(formatLine(clock() - start, direction, data, length));
+long TracingHidBackend::Log::write(platform::HidHandle& inner, const uint8_t* data, size_t length) const {
+  std::lock_guard lock(m);
+  const int64_t ms = clock() - start;  // when it went out
+  const long written = inner.write(data, length);
+  if (written >= 0) sink(formatLine(ms, "out", data, length));  // a failed write put nothing on the wire
+  return written;
+}
+
+void TracingHidBackend::Log::read(const uint8_t* data, size_t length) const {
+  std::lock_guard lock(m);
+  sink(formatLine(clock() - start, "in", data, length));
 }
 
 class TracingHandle : public platform::HidHandle {
  public:
-  using Log = std::function<void(const char*, const uint8_t*, size_t)>;
-  TracingHandle(std::unique_ptr<platform::HidHandle> inner, Log log) : inner_(std::move(inner)), log_(std::move(log)) {}
+  TracingHandle(std::unique_ptr<platform::HidHandle> inner, std::shared_ptr<const TracingHidBackend::Log> log)
+      : inner_(std::move(inner)), log_(std::move(log)) {}
 
-  long write(const uint8_t* data, size_t length) override {
-    const long written = inner_->write(data, length);
-    if (written >= 0) log_("out", data, length);  // a failed write put nothing on the wire
-    return written;
-  }
+  long write(const uint8_t* data, size_t length) override { return log_->write(*inner_, data, length); }
   platform::HidReadStatus read(uint8_t* buffer, size_t length, size_t& got) override {
     const platform::HidReadStatus status = inner_->read(buffer, length, got);
-    if (status == platform::HidReadStatus::Report) log_("in", buffer, got);
+    if (status == platform::HidReadStatus::Report) log_->read(buffer, got);
     return status;
   }
   void wake() override { inner_->wake(); }
 
  private:
   std::unique_ptr<platform::HidHandle> inner_;
-  Log log_;
+  std::shared_ptr<const TracingHidBackend::Log> log_;
 };
 
 TracingHidBackend::TracingHidBackend(platform::HidBackend& inner) : TracingHidBackend(inner, writeToStderr, steadyMs) {}
 
 TracingHidBackend::TracingHidBackend(platform::HidBackend& inner, Sink sink, MsClock clock)
-    : inner_(inner), log_(std::make_shared<Log>(Log{std::move(sink), clock, clock()})) {}
+    : inner_(inner), log_(std::make_shared<Log>(std::move(sink), clock, clock())) {}
 
 std::unique_ptr<platform::HidHandle> TracingHidBackend::open(const std::string& path) {
   std::unique_ptr<platform::HidHandle> handle = inner_.open(path);
   if (!handle) return nullptr;
-  return std::make_unique<TracingHandle>(
-      std::move(handle), [log = log_](const char* direction, const uint8_t* data, size_t length) {
-        log->line(direction, data, length);
-      });
+  return std::make_unique<TracingHandle>(std::move(handle), log_);
 }
 
 std::string TracingHidBackend::formatLine(int64_t ms, const char* direction, const uint8_t* data, size_t length) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/HidBackend.h"
@@ -34,11 +35,16 @@ class TracingHidBackend : public platform::HidBackend {
   static void writeToStderr(const std::string& line);
 
  private:
+  friend class TracingHandle;
   struct Log {
     Sink sink;
     MsClock clock;
     int64_t start;
-    void line(const char* direction, const uint8_t* data, size_t length) const;
+    // Held from the start of a write until its line is out, and while a read's line goes out: a
+    // reply that comes during the write is logged after it.
+    mutable std::mutex m;
+    long write(platform::HidHandle& inner, const uint8_t* data, size_t length) const;
+    void read(const uint8_t* data, size_t length) const;
   };
 
   platform::HidBackend& inner_;

@@ -184,11 +184,20 @@ TEST_F(HidControllerTest, FreeingReplacesTheDeviceByAFreshFreeObjectAtTheSamePla
 }
 
 TEST_F(HidControllerTest, ProductStringIsKeptAsReadAndEmptyWhenUnreadable) {
+  // Up to 254 UTF-16 units are kept, cut between characters only.
+  const auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
   bus.plug({std::nullopt, kCaps, true});
   plug(std::string(300, 'x'));
+  plug(repeat("Я", 300));   // one unit each
+  plug(repeat("🐕", 200));  // two units each
   plug("Прибор");
   create();
-  EXPECT_EQ(listed(), (std::vector<std::string>{"", std::string(254, 'x'), "Прибор"}));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"", std::string(254, 'x'), repeat("Я", 254), repeat("🐕", 127),
+                                                "Прибор"}));
 }
 
 TEST_F(HidControllerTest, WriteSendsExactlyTheGivenLengthOpeningWhenNeeded) {
