@@ -18,7 +18,7 @@ struct HandleState {
 
 struct Device {
   std::string path;
-  SimDeviceSpec spec;
+  SimInterface iface;
   std::shared_ptr<SimWatchdog> watchdog;  // null for other HID devices
   bool present = true;
   std::vector<std::weak_ptr<HandleState>> handles;
@@ -129,10 +129,10 @@ std::function<void(const std::vector<uint8_t>&)> senderTo(const std::shared_ptr<
 
 // Puts a new device on the bus at `position` of the enumeration order. A watchdog's replies go
 // to the device's open handles from before the device can be seen.
-std::shared_ptr<Device> addDevice(const std::shared_ptr<SimHidBus::Core>& core, SimDeviceSpec spec,
+std::shared_ptr<Device> addDevice(const std::shared_ptr<SimHidBus::Core>& core, SimInterface iface,
                                   std::shared_ptr<SimWatchdog> watchdog, std::optional<size_t> position) {
   auto device = std::make_shared<Device>();
-  device->spec = std::move(spec);
+  device->iface = std::move(iface);
   device->watchdog = std::move(watchdog);
   if (device->watchdog) device->watchdog->setSender(senderTo(core, device));
   std::lock_guard lock(core->m);
@@ -144,15 +144,15 @@ std::shared_ptr<Device> addDevice(const std::shared_ptr<SimHidBus::Core>& core, 
 }
 }  // namespace
 
-std::string SimHidBus::plug(SimDeviceSpec spec, std::optional<size_t> position) {
-  const std::string path = addDevice(core_, std::move(spec), nullptr, position)->path;
+std::string SimHidBus::plug(SimInterface iface, std::optional<size_t> position) {
+  const std::string path = addDevice(core_, std::move(iface), nullptr, position)->path;
   notify();
   return path;
 }
 
 std::string SimHidBus::plugWatchdog(std::shared_ptr<SimWatchdog> watchdog, std::optional<size_t> position) {
   const std::string path =
-      addDevice(core_, SimDeviceSpec{SimWatchdog::kProduct, SimWatchdog::kCaps, true}, std::move(watchdog), position)
+      addDevice(core_, SimInterface{SimWatchdog::kProduct, SimWatchdog::kCaps, true}, std::move(watchdog), position)
           ->path;
   notify();
   return path;
@@ -199,7 +199,7 @@ void SimHidBus::replug(const std::string& path) {
     if (!position) return;
     auto device = std::make_shared<Device>();
     device->path = path;
-    device->spec = old->spec;
+    device->iface = old->iface;
     device->watchdog = old->watchdog;
     core_->present.insert(core_->present.begin() + static_cast<std::ptrdiff_t>(*position), device);
     core_->all[path] = device;
@@ -247,14 +247,14 @@ void SimHidBus::pollWatchdogs() {
 std::vector<platform::HidInterfaceInfo> SimHidBus::enumerate() {
   std::lock_guard lock(core_->m);
   std::vector<platform::HidInterfaceInfo> infos;
-  for (const auto& device : core_->present) infos.push_back({device->path, device->spec.product, device->spec.caps});
+  for (const auto& device : core_->present) infos.push_back({device->path, device->iface.product, device->iface.caps});
   return infos;
 }
 
 std::unique_ptr<platform::HidHandle> SimHidBus::open(const std::string& path) {
   std::lock_guard lock(core_->m);
   const auto it = core_->all.find(path);
-  if (it == core_->all.end() || !it->second->present || !it->second->spec.openable) return nullptr;
+  if (it == core_->all.end() || !it->second->present || !it->second->iface.openable) return nullptr;
   return std::make_unique<SimHandle>(core_, it->second);
 }
 

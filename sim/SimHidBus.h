@@ -16,7 +16,7 @@
 namespace sim {
 
 // A HID interface that is not a watchdog: what the system reports of it.
-struct SimDeviceSpec {
+struct SimInterface {
   std::optional<std::string> product;  // nothing: the product string cannot be read
   std::optional<platform::HidCaps> caps;
   bool openable = true;  // false: open() refuses it (no access rights)
@@ -29,7 +29,7 @@ class SimHidBus : public platform::HidBackend, public platform::DeviceNotifier {
 
   // Each plug gives a new path and raises one notice. `position` is the place in the system's
   // enumeration order (the end when it is past the end or not given).
-  std::string plug(SimDeviceSpec spec, std::optional<size_t> position = std::nullopt);
+  std::string plug(SimInterface iface, std::optional<size_t> position = std::nullopt);
   std::string plugWatchdog(std::shared_ptr<SimWatchdog> watchdog, std::optional<size_t> position = std::nullopt);
   std::string plugKeyboard();
   std::string plugMouse();
