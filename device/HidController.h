@@ -24,6 +24,8 @@ class HidDevice : public FrameTarget {
   virtual const std::string& productName() const = 0;
   virtual platform::HidCaps caps() const = 0;
   virtual bool held() const = 0;
+  // The device has left while it was held; the object stays listed until it is freed.
+  virtual bool gone() const = 0;
   // A synchronous write of exactly `length` bytes, opening the device when needed.
   virtual bool write(const uint8_t* data, size_t length) = 0;
 
@@ -60,6 +62,7 @@ class HidController {
   // Frees a held device: stops and joins its reader (waking it even while it waits for the UI
   // thread), closes it, and replaces it by a fresh free object when it is still present.
   virtual void checkIn(HidDevice* device) = 0;
+  // Entries in the list: the present devices and the held ones that have left.
   virtual int count() const = 0;
 };
 

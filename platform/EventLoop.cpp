@@ -25,8 +25,9 @@ bool EventLoop::invokeAndWait(std::function<void()> work, std::stop_token stop) 
     shared->done = true;
     shared->cv.notify_all();
   });
-  // The callback runs at once in this thread when the stop was already requested, so it must be
-  // registered before the lock is taken.
+  // The stop callback is in place before the lock is taken and goes after it is released: it runs
+  // at once in this thread when the stop was already requested, and its destructor waits for a
+  // callback running on the stopping thread, which needs the lock too.
   std::stop_callback wake(stop, [&shared] {
     std::lock_guard l(shared->m);
     shared->cv.notify_all();

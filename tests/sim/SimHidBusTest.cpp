@@ -1,0 +1,103 @@
+// The simulated HID bus: plugging, notices, handles that block, wake and see a device leave.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "device/Frames.h"
+#include "sim/DemoBus.h"
+#include "sim/SimHidBus.h"
+
+namespace {
+
+using platform::HidReadStatus;
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> products(sim::SimHidBus& bus) {
+  std::vector<std::string> names;
+  for (const auto& info : bus.enumerate()) names.push_back(info.product.value_or("<none>"));
+  return names;
+}
+
+// A read on another thread, so the test can see it block and come back.
+std::future<std::pair<HidReadStatus, Bytes>> readAsync(platform::HidHandle& handle, size_t length) {
+  return std::async(std::launch::async, [&handle, length] {
+    Bytes buffer(length);
+    size_t got = 0;
+    const HidReadStatus status = handle.read(buffer.data(), buffer.size(), got);
+    buffer.resize(got);
+    return std::make_pair(status, buffer);
+  });
+}
+
+TEST(SimHidBus, EachPlugAndUnplugRaisesOneNoticeAndEnumerationFollowsThePositions) {
+  sim::SimHidBus bus;
+  int notices = 0;
+  bus.start([&] { ++notices; });
+  const std::string keyboard = bus.plugKeyboard();
+  bus.plugWatchdog(std::make_shared<sim::SimWatchdog>());
+  bus.plugMouse();
+  bus.plug({std::nullopt, platform::HidCaps{8, 8, 0}, true}, 1);
+  bus.unplug(keyboard);
+  bus.unplug(keyboard);  // not there any more: no notice
+  EXPECT_EQ(notices, 5);
+  EXPECT_EQ(products(bus), (std::vector<std::string>{"<none>", "HID KORVEL", "USB Optical Mouse"}));
+  bus.stop();
+  bus.plugMouse();
+  EXPECT_EQ(notices, 5);
+}
+
+TEST(SimHidBus, WatchdogAnswersOnEveryOpenHandleOfItsDevice) {
+  sim::SimHidBus bus;
+  const std::string path = bus.plugWatchdog(std::make_shared<sim::SimWatchdog>());
+  auto reader = bus.open(path);
+  auto writer = bus.open(path);
+  Bytes request(65, 0);
+  std::copy(device::frame::ReadSettings.begin(), device::frame::ReadSettings.end(), request.begin() + 1);
+  EXPECT_EQ(writer->write(request.data(), request.size()), 65);
+  for (auto* handle : {reader.get(), writer.get()}) {
+    const auto [status, report] = readAsync(*handle, 65).get();
+    EXPECT_EQ(status, HidReadStatus::Report);
+    ASSERT_EQ(report.size(), 65u);
+    EXPECT_EQ(Bytes(report.begin(), report.begin() + 5), (Bytes{0, 0, 90, 95, 90}));
+  }
+  EXPECT_EQ(bus.written(path), std::vector<Bytes>{request});
+}
+
+TEST(SimHidBus, BlockedReadEndsWithWakeOrWhenTheDeviceLeaves) {
+  sim::SimHidBus bus;
+  const std::string path = bus.plugKeyboard();
+  auto handle = bus.open(path);
+  auto woken = readAsync(*handle, 9);
+  handle->wake();
+  EXPECT_EQ(woken.get().first, HidReadStatus::Woken);
+  handle->wake();  // a wake before the read is kept for it
+  EXPECT_EQ(readAsync(*handle, 9).get().first, HidReadStatus::Woken);
+
+  auto gone = readAsync(*handle, 9);
+  bus.unplug(path);
+  EXPECT_EQ(gone.get().first, HidReadStatus::Gone);
+  const uint8_t report[2] = {0, 1};
+  EXPECT_EQ(handle->write(report, 2), -1);
+  EXPECT_EQ(bus.open(path), nullptr);
+}
+
+TEST(SimHidBus, InputReportsArriveWholeAndInOrder) {
+  sim::SimHidBus bus;
+  const std::string path = bus.plugMouse();
+  auto handle = bus.open(path);
+  bus.sendInput(path, {0, 1, 2, 3, 4});
+  bus.sendInput(path, {0, 9, 9, 9, 9});
+  EXPECT_EQ(readAsync(*handle, 5).get().second, (Bytes{0, 1, 2, 3, 4}));
+  EXPECT_EQ(readAsync(*handle, 5).get().second, (Bytes{0, 9, 9, 9, 9}));
+}
+
+TEST(DemoBus, OneWatchdogWithStoredResetsAndAFirmwareVersion) {
+  sim::DemoBus bus;
+  const auto infos = bus.enumerate();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].product, "HID KORVEL");
+  EXPECT_GE(bus.watchdog().resets().size(), 2u);
+  EXPECT_NE(bus.watchdog().firmwareVersion(), 0);
+}
+
+}  // namespace
