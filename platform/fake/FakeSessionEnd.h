@@ -11,12 +11,14 @@ class FakeSessionEnd : public SessionEnd {
   std::function<void()> onEnd;
   bool holding = false;
   std::vector<bool> lockRequests;  // every holdShutdownDelay call, in order
+  std::function<void(bool)> onLockRequest;  // runs at each holdShutdownDelay call
 
   void start(std::function<void()> callback) override { onEnd = std::move(callback); }
   void stop() override { onEnd = nullptr; }
   void holdShutdownDelay(bool hold) override {
     lockRequests.push_back(hold);
     holding = hold;
+    if (onLockRequest) onLockRequest(hold);
   }
   // The system announces the end of the session (a termination signal or the shutdown).
   void announce() {

@@ -59,6 +59,8 @@ class LinkRig {
   }
   app::TMainForm& form() { return *program_->MainForm(); }
   app::Program& program() { return *program_; }
+  // Destroys the windows, as the end of the program does.
+  void endProgram() { program_.reset(); }
   device::THID& chooser() { return *program_->HID(); }
   FakeHidController& bus() { return *bus_; }
 
