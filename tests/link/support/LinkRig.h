@@ -40,6 +40,8 @@ class LinkRig {
   platform::fake::FakeSessionEnd sessionEnd;
   std::vector<Write> writes;
 
+  // Puts `s` in place of the fake session end; before start().
+  void useSessionEnd(platform::SessionEnd& s) { services_.sessionEnd = &s; }
   // Creates the three windows; the first discovery pass is pending in the loop until it runs.
   void start();
   // start(), then the first pass.
