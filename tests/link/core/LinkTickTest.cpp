@@ -100,6 +100,17 @@ TEST(LinkTick, HeartbeatCarriesTheKeepOnMarkerAndOneClockReading) {
   }
 }
 
+// The minute turns while the capabilities are read: the Heartbeat carries the new one, read once.
+TEST(LinkTick, TheClockIsReadAfterTheCapabilities) {
+  LinkRig rig;
+  rig.startLinked();
+  rig.clock.time = {2024, 12, 31, 23, 59, 59};
+  rig.bus().onCapsRead = [&] { rig.clock.time = {2025, 1, 1, 0, 0, 0}; };
+  rig.loop.advance(500);
+  const std::vector<uint8_t>& b = rig.writes.back().bytes;
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 5, b.begin() + 10), (std::vector<uint8_t>{25, 1, 1, 0, 0}));
+}
+
 TEST(LinkTick, HeartbeatsGoOnWhileAConfirmationBoxIsOpen) {
   LinkRig rig;
   rig.startLinked();

@@ -9,7 +9,10 @@ class FakeHidController::Object : public device::HidDevice {
  public:
   Object(FakeHidController& owner, Unit& unit) : owner_(owner), unit_(unit) {}
   const std::string& productName() const override { return unit_.product; }
-  platform::HidCaps caps() const override { return unit_.present ? unit_.caps : platform::HidCaps{}; }
+  platform::HidCaps caps() const override {
+    if (owner_.onCapsRead) owner_.onCapsRead();
+    return unit_.present ? unit_.caps : platform::HidCaps{};
+  }
   bool held() const override { return held_; }
   bool write(const uint8_t* data, size_t length) override {
     // A write to a device that has left fails, unnoticed by the program.

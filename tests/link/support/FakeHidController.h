@@ -43,6 +43,8 @@ class FakeHidController : public device::HidController {
   device::HidDevice* heldObject(const Unit& unit) const;
   int heldCount() const;
   int passes() const { return passes_; }
+  // Runs at each capabilities read of any device object.
+  std::function<void()> onCapsRead;
 
   void postFirstNotice() override;
   void deviceNodesChanged() override;
