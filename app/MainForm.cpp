@@ -36,15 +36,19 @@ TMainForm::TMainForm(Services& s) : services(s) {
   TimerPing = services.loop.createTimer(3000, [this] { TimerPingTimer(); });
   // The controller comes with the window and posts itself its first notice, which only the
   // running loop handles: the first discovery pass runs after all three windows exist.
-  HidCtl = device::HidController::create(services.hid, services.loop);
+  HidCtl = services.makeHidController ? services.makeHidController(services.hid, services.loop)
+                                      : device::HidController::create(services.hid, services.loop);
   HidCtl->onDeviceChange = [this] { HidCtlDeviceChange(); };
   HidCtl->onDeviceData = [this](device::HidDevice& d, uint8_t id, const uint8_t* data, uint16_t size) {
     ShowRead(d, id, data, size);
   };
   HidCtl->postFirstNotice();
+  if (services.sessionEnd) services.sessionEnd->start([this] { SessionEnding(); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  if (services.sessionEnd) services.sessionEnd->stop();
+}
 
 void TMainForm::buildWindow() {
   application.title = "Korvel";
@@ -125,7 +129,10 @@ void TMainForm::wireHandlers() {
   CheckBox1.onClick = [this] { CheckBox1Click(); };
   CheckBox2.onClick = [this] { CheckBox2Click(); };
   CheckBox5.onClick = [this] { CheckBox5Click(); };
-  CheckBox7.onClick = [this] { CheckBox7Click(); };
+  CheckBox7.onClick = [this] {
+    FollowShutdownDelayLock();
+    CheckBox7Click();
+  };
   JvSwitch1.onClick = [this] { JvSwitchClick(JvSwitch1, 80); };
   JvSwitch2.onClick = [this] { JvSwitchClick(JvSwitch2, 90); };
   JvSwitch3.onClick = [this] { JvSwitchClick(JvSwitch3, 130); };
@@ -254,6 +261,18 @@ bool TMainForm::WMShutdown() {
 void TMainForm::FormClose() {
   if (CheckBox7.checked() && DeviceLinked) WriteFrame(device::frame::ShutdownNotice);
   Terminate();
+}
+
+void TMainForm::SessionEnding() {
+  // A second announcement while the program is already on its way out sends nothing again.
+  if (services.loop.quitting()) return;
+  WMShutdown();
+  Terminate();
+  if (services.sessionEnd) services.sessionEnd->holdShutdownDelay(false);
+}
+
+void TMainForm::FollowShutdownDelayLock() {
+  if (services.sessionEnd) services.sessionEnd->holdShutdownDelay(CheckBox7.checked());
 }
 
 }  // namespace app

@@ -184,12 +184,17 @@ class TMainForm {
 
   // ---- Exit paths (app/) ---------------------------------------------------------------------
   void N6Click();
-  // The end of the session (SIGTERM, SIGHUP, logind's PrepareForShutdown). Answers whether the
-  // session may end.
+  // The end-session query. Answers whether the session may end.
   bool WMShutdown();
   void FormClose();
   // Tells the application to terminate: the loop ends after the current handler.
   void Terminate();
+  // The system ends the session (SIGTERM, SIGHUP, SIGINT, logind's PrepareForShutdown): the
+  // end-session query's logic, then the program ends in any case, for such an end cannot be
+  // refused; the shutdown delay lock is given back last.
+  void SessionEnding();
+  // The shutdown delay lock follows CheckBox7: held while the box is ticked.
+  void FollowShutdownDelayLock();
 
   // ---- Device link (device/) ---------------------------------------------------------------
   void HidCtlDeviceChange();
@@ -249,6 +254,10 @@ class TMainForm {
   std::unique_ptr<settings::IniFile> startupReader_;
 
   // ---- Device link: private state and helpers ----
+  static constexpr int kLinkPeriodMs = 500;        // the link tick while linked
+  static constexpr int kFirstTickAfterLinkMs = 10;  // brings the first tick after a link forward
+  // Steps 2 and 3 of HidCtlEnumerate: the chooser button and the linked or unlinked state.
+  void ApplyLinkStateForList();
 
   // (end of device link section)
 

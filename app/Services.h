@@ -1,13 +1,21 @@
 #pragma once
 // The platform services the core uses, gathered for the windows that need them.
+#include <functional>
+#include <memory>
+
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/DeviceClasses.h"
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
 #include "platform/HidBackend.h"
+#include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
+
+namespace device {
+class HidController;
+}
 
 namespace app {
 
@@ -23,6 +31,12 @@ struct Services {
   platform::Reboot& reboot;
   platform::ProcessInfo& process;
   platform::SingleInstance& singleInstance;
+  // The end of the session as the system announces it; null where nobody announces it.
+  platform::SessionEnd* sessionEnd = nullptr;
+  // Makes the main window's HID controller; empty means device::HidController::create. Tests put
+  // a controller double here.
+  std::function<std::unique_ptr<device::HidController>(platform::HidBackend&, platform::EventLoop&)>
+      makeHidController{};
 };
 
 }  // namespace app

@@ -1,12 +1,101 @@
-// Discovery and choice of the watchdog device.
+// Discovery and choice of the watchdog device: every watchdog device present is held at once,
+// and the main window is put into its linked or unlinked state after each HID device offered.
 #include "app/MainForm.h"
 
 namespace app {
 
-void TMainForm::HidCtlDeviceChange() {}
-bool TMainForm::HidCtlEnumerate(device::HidDevice&, int) { return true; }
-void TMainForm::DevListBoxClick() {}
-void TMainForm::ApplyLinkedState() {}
-void TMainForm::ApplyUnlinkedState() {}
+void TMainForm::HidCtlDeviceChange() {
+  // 1. The chooser exists whenever a pass runs from the loop; without it nothing changes.
+  if (!HID) return;
+  // 2. Give back every held device, first entry to last. The active one is among them, so no
+  // pointer to a freed object is kept.
+  ActiveDevice = nullptr;
+  for (device::HidDevice* held : HID->devices) HidCtl->checkIn(held);
+  // 3.
+  HID->devices.clear();
+  HID->DevListBox.clear();
+  // 4.
+  bool offered = false;
+  HidCtl->enumerate([this, &offered](device::HidDevice& device, int index) {
+    offered = true;
+    return HidCtlEnumerate(device, index);
+  });
+  // 5. An empty controller still ends in the unlinked state.
+  if (!offered) ApplyLinkStateForList();
+  // 6. The first watchdog device in the controller's order becomes the active one.
+  if (HID->DevListBox.count() > 0) {
+    HID->DevListBox.setItemIndex(0);
+    DevListBoxClick();
+  }
+}
+
+bool TMainForm::HidCtlEnumerate(device::HidDevice& device, int index) {
+  // 1. Only an exact, case-sensitive match is a watchdog device.
+  if (HID) {
+    const std::string& product = device.productName();
+    if (!product.empty() && product == kWatchdogProduct) {
+      if (device::HidDevice* held = HidCtl->checkOutByIndex(index)) {
+        HID->DevListBox.add(product);
+        HID->devices.push_back(held);
+        DevListBoxClick();  // selects nothing during a pass: no entry is selected yet
+      }
+    }
+  }
+  // 2, 3.
+  ApplyLinkStateForList();
+  // 4.
+  return true;
+}
+
+void TMainForm::ApplyLinkStateForList() {
+  const int entries = HID ? HID->DevListBox.count() : 0;
+  OutlookDeviceList.setEnabled(entries >= 2);
+  if (entries >= 1)
+    ApplyLinkedState();
+  else
+    ApplyUnlinkedState();
+}
+
+void TMainForm::DevListBoxClick() {
+  if (!HID) return;
+  const int selected = HID->DevListBox.itemIndex();
+  if (selected < 0 || selected >= static_cast<int>(HID->devices.size())) return;
+  // The device that was active before stays held; nothing is sent.
+  ActiveDevice = HID->devices[static_cast<size_t>(selected)];
+}
+
+void TMainForm::ApplyLinkedState() {
+  DeviceLinked = true;
+  SettingsQueryPending = true;
+  StatisticsQueryPending = true;
+  // The statistics are asked for again, and the device answers with every record it holds: the
+  // list starts empty so that it shows one copy of them, as the button "Статистика сбросов" does.
+  TimeListBox.clear();
+  JvTrayIcon1.setImageIndex(1);
+  StaticText2.setCaption("Связь с прибором найдена.");
+  JvOutlookBar1.setActivePage(0);
+  JvOutlookBar1.setPageEnabled(0, true);
+  Timer1->setInterval(kFirstTickAfterLinkMs);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&CheckBox3, &CheckBox4, &GroupBox4, &GroupBox3})
+    c->setVisible(true);
+}
+
+void TMainForm::ApplyUnlinkedState() {
+  DeviceLinked = false;
+  SettingsQueryPending = false;
+  StatisticsQueryPending = false;
+  JvTrayIcon1.setImageIndex(0);
+  StaticText2.setCaption("Связь с прибором отсутствует.");
+  JvOutlookBar1.setActivePage(1);
+  JvOutlookBar1.setPageEnabled(0, false);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&CheckBox3, &CheckBox4, &GroupBox4, &GroupBox3})
+    c->setVisible(false);
+  for (ui::TabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5, &TabSheet6, &TabSheet7,
+                             &TabSheet8, &TabSheet9})
+    page->setTabVisible(false);
+  PageControl1.hideAll();
+  BitBtn2.setVisible(false);
+  TimeListBox.clear();
+}
 
 }  // namespace app

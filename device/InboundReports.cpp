@@ -1,9 +1,89 @@
-// The device's replies and the statistics list.
+// The device's replies: decoding into the window, the trace of every accepted report, and saving
+// the statistics list.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "app/MainForm.h"
+#include "platform/Text.h"
 
 namespace app {
 
-void TMainForm::ShowRead(device::HidDevice&, uint8_t, const uint8_t*, uint16_t) {}
-void TMainForm::BitBtn3Click() {}
+namespace {
+
+using Payload = std::array<int32_t, 68>;
+
+bool IsReply(const Payload& payload, device::reply::Signature s) {
+  return payload[1] == s.b1 && payload[2] == s.b2 && payload[3] == s.b3;
+}
+
+// 24г./март/5 дата /7 ч.9мин. A month the name table does not hold is shown as its number.
+std::string StatisticsLine(const Payload& p) {
+  namespace r = device::reply;
+  std::string month = device::MonthName(p[r::kMonth]);
+  if (month.empty()) month = std::to_string(p[r::kMonth]);
+  return std::to_string(p[r::kYear]) + "г./" + month + "/" + std::to_string(p[r::kDay]) + " дата /" +
+         std::to_string(p[r::kHour]) + " ч." + std::to_string(p[r::kMinute]) + "мин.";
+}
+
+std::string TraceLine(uint8_t reportId, const uint8_t* data, uint16_t size) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "R %.2X  ", reportId);
+  std::string line = hex;
+  for (uint16_t i = 0; i < size; ++i) {
+    std::snprintf(hex, sizeof hex, "%.2X ", data[i]);
+    line += hex;
+  }
+  return line;
+}
+
+}  // namespace
+
+void TMainForm::ShowRead(device::HidDevice& device, uint8_t reportId, const uint8_t* data, uint16_t size) {
+  namespace r = device::reply;
+  // 1. Reports of other devices leave no trace at all.
+  if (device.productName() != kWatchdogProduct) return;
+  // 2. Entries past a short report keep the values of an earlier, longer one.
+  for (size_t i = 0; i < size && i < InPayload.size(); ++i) InPayload[i] = data[i];
+  // 3. Five independent tests; checking CheckBox3 or clearing CheckBox4 runs its click handler.
+  if (IsReply(InPayload, r::SettingsReply)) {
+    if (InPayload[r::kBeepFlag] == 1) CheckBox3.setChecked(true);
+    const int countdown = InPayload[r::kCountdownIndex] == 255 ? 0 : InPayload[r::kCountdownIndex];
+    ComboBox2.setItemIndex(countdown);  // no change handler: no SetCountdown goes back
+    const int version = InPayload[r::kFirmwareVersion];
+    Label4.setCaption(version != 0 ? std::to_string(version) : "версия неизвестна");
+  }
+  if (IsReply(InPayload, r::StatisticsCleared)) BitBtn2.setVisible(false);
+  if (IsReply(InPayload, r::StatisticsRecord)) {
+    TimeListBox.add(StatisticsLine(InPayload));
+    BitBtn2.setVisible(true);
+  }
+  if (IsReply(InPayload, r::KeepOnReleased)) CheckBox4.setChecked(false);
+  // The close path asks the loop to end; the trace below still runs.
+  if (IsReply(InPayload, r::CloseRequest)) form.close();
+  // 4. Nothing reads the trace; it keeps the newest lines only.
+  HistoryListBox.add(TraceLine(reportId, data, size));
+  HistoryListBox.trimFront(kHistoryLimit);
+  HistoryListBox.setItemIndex(HistoryListBox.count() - 1);
+}
+
+void TMainForm::BitBtn3Click() {
+  const std::optional<std::string> name = services.desktop.saveFileDialog({"*.TXT", "*.TXT"});
+  if (!name) return;
+  std::string text;
+  for (const std::string& line : TimeListBox.items()) text += platform::utf8ToCp1251(line) + "\r\n";
+  // The name is used exactly as chosen; an existing file is replaced.
+  std::FILE* file = std::fopen(name->c_str(), "wb");
+  if (!file) {
+    services.desktop.showError("Cannot create file \"" + *name + "\". " + std::strerror(errno));
+    return;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed)
+    services.desktop.showError("Cannot write file \"" + *name + "\". " + std::strerror(written ? errno : writeErrno));
+}
 
 }  // namespace app

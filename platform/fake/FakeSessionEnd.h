@@ -1,0 +1,29 @@
+#pragma once
+// A session end the test announces itself, recording the delay lock's state.
+#include <vector>
+
+#include "platform/SessionEnd.h"
+
+namespace platform::fake {
+
+class FakeSessionEnd : public SessionEnd {
+ public:
+  std::function<void()> onEnd;
+  bool holding = false;
+  std::vector<bool> lockRequests;  // every holdShutdownDelay call, in order
+  std::function<void(bool)> onLockRequest;  // runs at each holdShutdownDelay call
+
+  void start(std::function<void()> callback) override { onEnd = std::move(callback); }
+  void stop() override { onEnd = nullptr; }
+  void holdShutdownDelay(bool hold) override {
+    lockRequests.push_back(hold);
+    holding = hold;
+    if (onLockRequest) onLockRequest(hold);
+  }
+  // The system announces the end of the session (a termination signal or the shutdown).
+  void announce() {
+    if (onEnd) onEnd();
+  }
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,222 @@
+#include "platform/linux/LinuxSessionEnd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <systemd/sd-bus.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+namespace platform::linux_ {
+
+namespace {
+
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kLogindPath = "/org/freedesktop/login1";
+constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
+constexpr const char* kInhibitWho = "Korvel";
+constexpr const char* kInhibitWhy = "Сообщение прибору KV о корректном отключении";
+constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
+
+// The write end of the signal pipe; -1 while no watcher listens.
+std::atomic<int> g_signalPipe{-1};
+
+void onSignal(int) {
+  const int saved = errno;
+  const int fd = g_signalPipe.load();
+  if (fd >= 0) {
+    const char byte = 1;
+    (void)!write(fd, &byte, 1);  // a full pipe already holds an announcement
+  }
+  errno = saved;
+}
+
+bool makePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
+
+void drain(int fd) {
+  char buf[64];
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+int pollTimeoutMs(sd_bus* bus) {
+  uint64_t until = 0;
+  if (!bus || sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999) / 1000);
+}
+
+}  // namespace
+
+// Everything the watcher thread owns. The UI thread only writes to the control pipe and reads
+// the callback; the bus is touched by the watcher thread alone.
+struct LinuxSessionEnd::Watcher {
+  EventLoop& loop;
+  const std::atomic<bool>& wantHold;
+  std::atomic<bool>& holding;
+  // The callback, read on the UI thread by each posted announcement; cleared by stop().
+  std::shared_ptr<std::function<void()>> onEnd;
+  int signalPipe[2] = {-1, -1};
+  int controlPipe[2] = {-1, -1};
+  std::atomic<bool> quit{false};
+  std::array<struct sigaction, kSignals.size()> previous{};
+  sd_bus* bus = nullptr;
+  sd_bus_slot* match = nullptr;
+  int inhibitor = -1;
+  std::thread thread;
+
+  Watcher(EventLoop& l, const std::atomic<bool>& want, std::atomic<bool>& h) : loop(l), wantHold(want), holding(h) {}
+
+  void announce() {
+    loop.post([cb = onEnd] {
+      if (*cb) (*cb)();
+    });
+  }
+
+  void wake() {
+    const char byte = 1;
+    (void)!write(controlPipe[1], &byte, 1);
+  }
+
+  static int onPrepareForShutdown(sd_bus_message* m, void* self, sd_bus_error*) {
+    int starting = 0;
+    // True announces the shutdown; false says a delayed one was called off, which changes nothing.
+    if (sd_bus_message_read(m, "b", &starting) >= 0 && starting) static_cast<Watcher*>(self)->announce();
+    return 0;
+  }
+
+  void openBus() {
+    if (sd_bus_open_system(&bus) < 0) {
+      bus = nullptr;
+      std::fprintf(stderr, "korvel: no system bus; the shutdown will not wait for the device's notice\n");
+      return;
+    }
+    if (sd_bus_match_signal(bus, &match, kLogind, kLogindPath, kLogindManager, "PrepareForShutdown",
+                            &Watcher::onPrepareForShutdown, this) < 0)
+      std::fprintf(stderr, "korvel: cannot watch logind's shutdown announcement\n");
+  }
+
+  void takeInhibitor() {
+    if (!bus || inhibitor >= 0) return;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int fd = -1;
+    if (sd_bus_call_method(bus, kLogind, kLogindPath, kLogindManager, "Inhibit", &error, &reply, "ssss", "shutdown",
+                           kInhibitWho, kInhibitWhy, "delay") >= 0 &&
+        sd_bus_message_read(reply, "h", &fd) >= 0) {
+      // The reply owns its descriptor; the lock lasts as long as our copy is open.
+      inhibitor = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    } else {
+      std::fprintf(stderr, "korvel: logind refused the shutdown delay lock: %s\n",
+                   error.message ? error.message : "no answer");
+    }
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    holding = inhibitor >= 0;
+  }
+
+  void releaseInhibitor() {
+    if (inhibitor >= 0) close(inhibitor);
+    inhibitor = -1;
+    holding = false;
+  }
+
+  void run() {
+    openBus();
+    bool served = false;  // the request last acted on: a refused lock is not asked for again
+    while (!quit) {
+      if (wantHold != served) {
+        served = wantHold;
+        if (served)
+          takeInhibitor();
+        else
+          releaseInhibitor();
+      }
+      if (bus) {
+        int r;
+        while ((r = sd_bus_process(bus, nullptr)) > 0) {
+        }
+        if (r < 0) {  // the bus went away: signals still work
+          releaseInhibitor();
+          match = sd_bus_slot_unref(match);
+          bus = sd_bus_flush_close_unref(bus);
+        }
+      }
+      pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {controlPipe[0], POLLIN, 0}, {-1, 0, 0}};
+      nfds_t n = 2;
+      if (bus) {
+        fds[2] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
+        n = 3;
+      }
+      if (poll(fds, n, pollTimeoutMs(bus)) < 0 && errno != EINTR) break;
+      if (fds[0].revents & POLLIN) {
+        drain(signalPipe[0]);
+        announce();
+      }
+      if (fds[1].revents & POLLIN) drain(controlPipe[0]);
+    }
+    releaseInhibitor();
+    match = sd_bus_slot_unref(match);
+    bus = sd_bus_flush_close_unref(bus);
+  }
+};
+
+LinuxSessionEnd::LinuxSessionEnd(EventLoop& loop) : loop_(loop) {}
+
+LinuxSessionEnd::~LinuxSessionEnd() {
+  stop();
+  if (!watcher_) return;
+  Watcher& w = *watcher_;
+  g_signalPipe = -1;
+  for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &w.previous[i], nullptr);
+  w.quit = true;
+  w.wake();
+  if (w.thread.joinable()) w.thread.join();
+  for (int fd : {w.signalPipe[0], w.signalPipe[1], w.controlPipe[0], w.controlPipe[1]})
+    if (fd >= 0) close(fd);
+}
+
+void LinuxSessionEnd::start(std::function<void()> onEnd) {
+  if (watcher_) {
+    *watcher_->onEnd = std::move(onEnd);
+    return;
+  }
+  auto w = std::make_unique<Watcher>(loop_, wantHold_, holding_);
+  w->onEnd = std::make_shared<std::function<void()>>(std::move(onEnd));
+  if (!makePipe(w->signalPipe) || !makePipe(w->controlPipe)) {
+    std::fprintf(stderr, "korvel: cannot watch the end of the session: no pipe\n");
+    for (int fd : {w->signalPipe[0], w->signalPipe[1], w->controlPipe[0], w->controlPipe[1]})
+      if (fd >= 0) close(fd);
+    return;
+  }
+  g_signalPipe = w->signalPipe[1];
+  struct sigaction action {};
+  action.sa_handler = &onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &w->previous[i]);
+  Watcher* raw = w.get();
+  w->thread = std::thread([raw] { raw->run(); });
+  watcher_ = std::move(w);
+}
+
+void LinuxSessionEnd::stop() {
+  // Announcements already posted find the callback empty. The signals stay caught until the
+  // destructor, so that a late SIGTERM cannot cut short an orderly end.
+  if (watcher_) *watcher_->onEnd = nullptr;
+}
+
+void LinuxSessionEnd::holdShutdownDelay(bool hold) {
+  if (wantHold_.exchange(hold) == hold) return;
+  if (watcher_) watcher_->wake();
+}
+
+}  // namespace platform::linux_

@@ -1,0 +1,38 @@
+#pragma once
+// The end of the session on Linux: SIGTERM, SIGHUP and SIGINT, and logind's PrepareForShutdown on
+// the system bus (sd-bus; $DBUS_SYSTEM_BUS_ADDRESS is honoured), with a delay inhibitor lock
+// ("shutdown", "delay") taken and given back on request. One watcher thread waits on the signal
+// pipe and the bus and posts each announcement to the UI thread's loop.
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/EventLoop.h"
+#include "platform/SessionEnd.h"
+
+namespace platform::linux_ {
+
+class LinuxSessionEnd : public SessionEnd {
+ public:
+  explicit LinuxSessionEnd(EventLoop& loop);
+  ~LinuxSessionEnd() override;
+
+  // Installs the signal handlers (the previous ones come back in the destructor) and starts the
+  // watcher thread. Only one instance may be started at a time. When no pipe can be made the
+  // session's end is not watched (said on stderr).
+  void start(std::function<void()> onEnd) override;
+  void stop() override;
+  void holdShutdownDelay(bool hold) override;
+
+  // Whether the inhibitor's file descriptor is held right now (set by the watcher thread).
+  bool holdingShutdownDelay() const { return holding_.load(); }
+
+ private:
+  struct Watcher;
+  EventLoop& loop_;
+  std::unique_ptr<Watcher> watcher_;
+  std::atomic<bool> wantHold_{false};
+  std::atomic<bool> holding_{false};
+};
+
+}  // namespace platform::linux_

@@ -1,0 +1,198 @@
+// Finding, holding and choosing watchdog devices, and the linked and unlinked looks of the window.
+#include <gtest/gtest.h>
+
+#include "LinkRig.h"
+
+namespace linktest {
+namespace {
+
+using Frames = std::vector<std::string>;
+const Frames kLinkUp{"ReadSettings", "ReadStatistics", "Heartbeat"};
+
+// The items that the linked and the unlinked state both set.
+void ExpectLook(app::TMainForm& f, bool linked) {
+  EXPECT_EQ(f.DeviceLinked, linked);
+  EXPECT_EQ(f.JvTrayIcon1.imageIndex(), linked ? 1 : 0);
+  EXPECT_EQ(f.StaticText2.caption(), linked ? "Связь с прибором найдена." : "Связь с прибором отсутствует.");
+  EXPECT_EQ(f.JvOutlookBar1.activePage(), linked ? 0 : 1);
+  EXPECT_EQ(f.JvOutlookBar1.pageEnabled(0), linked);
+  for (ui::Control* c : {static_cast<ui::Control*>(&f.CheckBox3), static_cast<ui::Control*>(&f.CheckBox4), &f.GroupBox4,
+                         &f.GroupBox3})
+    EXPECT_EQ(c->visible(), linked) << c->name();
+}
+
+void ExpectLinkedLook(app::TMainForm& f) { ExpectLook(f, true); }
+
+void ExpectUnlinkedLook(app::TMainForm& f) {
+  ExpectLook(f, false);
+  EXPECT_FALSE(f.SettingsQueryPending);
+  EXPECT_FALSE(f.StatisticsQueryPending);
+  EXPECT_EQ(f.PageControl1.activePage(), nullptr);
+  EXPECT_FALSE(f.BitBtn2.visible());
+  EXPECT_EQ(f.TimeListBox.count(), 0);
+  EXPECT_FALSE(f.OutlookDeviceList.enabled());
+}
+
+// The window after a while linked: a page open, statistics lines and the delete button shown.
+void FillStatistics(LinkRig& rig, const Unit& unit) {
+  rig.form().JvOutlookBar1.userClickButton(rig.form().OutlookStatistics);
+  ASSERT_TRUE(rig.bus().deliver(unit, StatisticsRecord(24, 3, 5, 7, 9)));
+  ASSERT_TRUE(rig.bus().deliver(unit, StatisticsRecord(24, 4, 1, 0, 0)));
+  ASSERT_EQ(rig.form().TimeListBox.count(), 2);
+  ASSERT_TRUE(rig.form().BitBtn2.visible());
+  ASSERT_EQ(rig.form().PageControl1.activePage(), &rig.form().TabSheet3);
+}
+
+TEST(Discovery, FirstPassWithoutAnyHidDeviceAppliesTheUnlinkedState) {
+  LinkRig rig;
+  rig.startAndRun();
+  ExpectUnlinkedLook(rig.form());
+  EXPECT_EQ(rig.bus().passes(), 1);
+  rig.loop.advance(2000);
+  EXPECT_TRUE(rig.writes.empty());
+}
+
+TEST(Discovery, OnlyTheExactProductStringIsAWatchdog) {
+  for (const char* product : {"HID Korvel", "hid korvel", "HID KORVEL ", "", "HID KORVE"}) {
+    LinkRig rig;
+    rig.start();
+    rig.bus().preset("other", product);
+    rig.loop.drain();
+    EXPECT_EQ(rig.chooser().DevListBox.count(), 0) << product;
+    EXPECT_EQ(rig.bus().heldCount(), 0) << product;
+    ExpectUnlinkedLook(rig.form());
+  }
+}
+
+TEST(Discovery, OneWatchdogAmongKeyboardAndMouseIsHeldAndLinked) {
+  LinkRig rig;
+  rig.start();
+  rig.bus().preset("keyboard", "USB Keyboard");
+  Unit& korvel = rig.bus().preset("korvel", kKorvel);
+  rig.bus().preset("mouse", "USB Optical Mouse");
+  rig.loop.drain();
+
+  ASSERT_EQ(rig.chooser().DevListBox.items(), std::vector<std::string>{"HID KORVEL"});
+  EXPECT_EQ(rig.chooser().DevListBox.itemIndex(), 0);
+  EXPECT_EQ(rig.form().ActiveDevice, rig.bus().heldObject(korvel));
+  EXPECT_EQ(rig.bus().heldCount(), 1);
+  EXPECT_FALSE(rig.form().OutlookDeviceList.enabled());
+  ExpectLinkedLook(rig.form());
+  EXPECT_EQ(rig.form().Timer1->interval(), 10);
+  rig.loop.advance(10);
+  EXPECT_EQ(rig.framesTo(korvel), kLinkUp);
+}
+
+// A keyboard before the watchdog in the controller's order: the unlinked state comes first in the
+// pass, and the linked state after it leaves alone what it does not name.
+TEST(Discovery, DeviceBeforeTheWatchdogLeavesTabsListAndDeleteButtonCleared) {
+  LinkRig rig;
+  rig.start();
+  rig.bus().preset("keyboard", "USB Keyboard");
+  Unit& korvel = rig.bus().preset("korvel", kKorvel);
+  rig.loop.drain();
+  rig.loop.advance(10);
+  FillStatistics(rig, korvel);
+
+  rig.bus().plug("mouse", "USB Optical Mouse");
+  app::TMainForm& f = rig.form();
+  ExpectLinkedLook(f);
+  EXPECT_EQ(f.PageControl1.activePage(), nullptr);
+  EXPECT_EQ(f.TimeListBox.count(), 0);
+  EXPECT_FALSE(f.BitBtn2.visible());
+  EXPECT_TRUE(f.SettingsQueryPending);
+  EXPECT_TRUE(f.StatisticsQueryPending);
+}
+
+// The watchdog first: no unlinked state in the pass. The link-up asks for the statistics again and
+// empties the list, so the device's records show once; the page and the delete button stay.
+TEST(Discovery, WatchdogFirstKeepsThePageAndTheDeleteButtonButListsTheRecordsOnce) {
+  LinkRig rig;
+  Unit& korvel = rig.startLinked();
+  FillStatistics(rig, korvel);
+
+  rig.bus().plug("mouse", "USB Optical Mouse");
+  app::TMainForm& f = rig.form();
+  ExpectLinkedLook(f);
+  EXPECT_EQ(f.PageControl1.activePage(), &f.TabSheet3);
+  EXPECT_TRUE(f.BitBtn2.visible());
+  EXPECT_EQ(f.TimeListBox.count(), 0);
+  rig.loop.advance(10);
+  EXPECT_EQ(rig.newFrames(), kLinkUp);
+  // The device answers with what it holds: one copy of it in the list.
+  rig.bus().deliver(korvel, StatisticsRecord(24, 3, 5, 7, 9));
+  rig.bus().deliver(korvel, StatisticsRecord(24, 4, 1, 0, 0));
+  EXPECT_EQ(f.TimeListBox.count(), 2);
+}
+
+TEST(Discovery, TwoWatchdogsAreHeldTheChoiceTakesEffectAtOnceAndAPassResetsIt) {
+  LinkRig rig;
+  rig.start();
+  Unit& first = rig.bus().preset("first", kKorvel);
+  Unit& second = rig.bus().preset("second", kKorvel);
+  rig.loop.drain();
+  device::THID& chooser = rig.chooser();
+  app::TMainForm& f = rig.form();
+
+  EXPECT_EQ(chooser.DevListBox.items(), (std::vector<std::string>{"HID KORVEL", "HID KORVEL"}));
+  EXPECT_EQ(rig.bus().heldCount(), 2);
+  EXPECT_TRUE(f.OutlookDeviceList.enabled());
+  EXPECT_EQ(f.ActiveDevice, rig.bus().heldObject(first));
+  rig.loop.advance(10);
+  EXPECT_EQ(rig.framesTo(first), kLinkUp);
+
+  // "Список приборов" opens the chooser; a click on the second entry makes it active at once.
+  rig.desktop.onShowModal = [&](ui::Form&) { chooser.DevListBox.userSelect(1); };
+  f.JvOutlookBar1.userClickButton(f.OutlookDeviceList);
+  EXPECT_EQ(rig.desktop.modalDialogs, std::vector<std::string>{"HID"});
+  EXPECT_EQ(f.ActiveDevice, rig.bus().heldObject(second));
+  rig.loop.advance(500);
+  EXPECT_EQ(rig.framesTo(second), Frames{"Heartbeat"});
+  EXPECT_EQ(rig.framesTo(first).size(), 3u);
+
+  // Both devices' replies are decoded, whichever is active.
+  rig.bus().deliver(first, Reply(device::reply::SettingsReply, {0, 4, 7}));
+  EXPECT_EQ(f.Label4.caption(), "7");
+  rig.bus().deliver(second, StatisticsRecord(25, 1, 1, 0, 5));
+  EXPECT_EQ(f.TimeListBox.items(), std::vector<std::string>{"25г./январь/1 дата /0 ч.5мин."});
+
+  // A mouse plugged in: a new pass; the first device is active again and queried again.
+  rig.bus().plug("mouse", "USB Optical Mouse");
+  EXPECT_EQ(rig.bus().heldCount(), 2);
+  EXPECT_EQ(chooser.DevListBox.itemIndex(), 0);
+  EXPECT_EQ(f.ActiveDevice, rig.bus().heldObject(first));
+  rig.newFrames();
+  rig.loop.advance(10);
+  EXPECT_EQ(rig.newFrames(), kLinkUp);
+  EXPECT_EQ(rig.framesTo(first).size(), 6u);
+}
+
+class UnplugTheWatchdog : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnplugTheWatchdog, AppliesTheUnlinkedStateAndTheTickFallsSilent) {
+  const bool keyboardStays = GetParam();
+  LinkRig rig;
+  rig.start();
+  if (keyboardStays) rig.bus().preset("keyboard", "USB Keyboard");
+  Unit& korvel = rig.bus().preset("korvel", kKorvel);
+  rig.loop.drain();
+  rig.loop.advance(10);
+  FillStatistics(rig, korvel);
+
+  rig.bus().unplug(korvel);
+  ExpectUnlinkedLook(rig.form());
+  EXPECT_EQ(rig.chooser().DevListBox.count(), 0);
+  EXPECT_EQ(rig.bus().heldCount(), 0);
+  EXPECT_EQ(rig.bus().count(), keyboardStays ? 1 : 0);
+  rig.newFrames();
+  rig.loop.advance(2000);
+  EXPECT_TRUE(rig.newFrames().empty());
+  // The tray's show/hide runs the selection step on the empty list: nothing happens.
+  rig.form().JvTrayIcon1.userMenuClick("N5");
+  EXPECT_FALSE(rig.form().DeviceLinked);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherHidDevicePresent, UnplugTheWatchdog, ::testing::Bool());
+
+}  // namespace
+}  // namespace linktest
