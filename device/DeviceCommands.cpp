@@ -4,7 +4,6 @@
 namespace app {
 
 void TMainForm::CheckBox3Click() {}
-void TMainForm::CheckBox4Click() {}
 void TMainForm::ComboBox2Change() {}
 void TMainForm::BitBtn2Click() {}
 void TMainForm::JvSwitchClick(ui::Switch&, uint8_t) {}
