@@ -95,7 +95,8 @@ void XdgAutostart::setAutostart(const std::string& name, bool add, const std::st
   if (home.empty()) return;
   const std::string dir = home + "/autostart";
   if (add) {
-    if (makeDirectories(dir)) replaceFile(dir, entryFileName(name), entryText(command));
+    // Without the executable's path there is nothing to start.
+    if (!command.empty() && makeDirectories(dir)) replaceFile(dir, entryFileName(name), entryText(command));
   } else {
     unlink((dir + "/" + entryFileName(name)).c_str());
   }

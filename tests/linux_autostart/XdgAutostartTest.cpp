@@ -138,6 +138,11 @@ TEST_F(XdgAutostartTest, FailuresAreSilent) {
   EXPECT_TRUE(fs::is_regular_file(root / "file"));
 }
 
+TEST_F(XdgAutostartTest, AnUnknownExecutablePathWritesNoEntry) {
+  XdgAutostart(root.string()).setAutostart("", true, "");
+  EXPECT_FALSE(fs::exists(entryOf("")));
+}
+
 TEST_F(XdgAutostartTest, TheConfigFolderComesFromTheEnvironment) {
   setEnv("XDG_CONFIG_HOME", (root / "xdg").string());
   XdgAutostart().setAutostart("/usr/bin/korvel", true, "/usr/bin/korvel");
