@@ -35,7 +35,4 @@ void TMainForm::JvSwitchClick(ui::Switch& sw, uint8_t onCode) {
   WriteFrame(device::frame::TestOutput(on ? onCode : static_cast<uint8_t>(onCode + 5)));
 }
 
-// The keep-on box only stores its setting: its handler belongs with the settings handlers.
-void TMainForm::CheckBox4Click() {}
-
 }  // namespace app

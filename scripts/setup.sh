@@ -9,7 +9,7 @@ PACKAGES=(
   # libraries
   qt6-base-dev libxkbcommon-dev libudev-dev libsystemd-dev libsimpleini-dev
   # tests
-  libgtest-dev libgmock-dev umockdev libumockdev-dev python3-dbusmock dbus-daemon
+  libgtest-dev libgmock-dev umockdev libumockdev-dev libglib2.0-dev python3-dbusmock dbus-daemon
   xvfb xauth trayer xdotool imagemagick
   # Cyrillic text in the window
   fonts-dejavu-core fonts-liberation2

@@ -1,15 +1,67 @@
 #pragma once
+// The settings file: a plain Windows INI file in Windows-1251, read and written the way the
+// profile functions of Windows treat one. SimpleIni reads every line (what a section header, a
+// key and a value are); this class keeps the file's bytes so that a write changes the one line
+// it sets and leaves every other line exactly as it was: other sections and keys, comments, and
+// whatever else a damaged file holds.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace settings {
 
-// The settings file.
 class IniFile {
  public:
-  explicit IniFile(std::string path) : path_(std::move(path)) {}
+  // A larger file is no settings file of ours: it reads as empty and is never overwritten.
+  static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+  // Opens `path` and reads it whole. A missing file reads as empty and is created by save(). A
+  // file that exists but cannot be read (or is too large, or is no regular file), and a path that
+  // is not absolute (the settings folder is unknown), read as empty and refuse to be saved, so
+  // that nothing stored is lost.
+  explicit IniFile(std::string path);
+
+  const std::string& path() const { return path_; }
+
+  // Values are UTF-8 here and Windows-1251 in the file. Section and key names are compared
+  // without regard to letter case; of a key that stands more than once (also in a section that
+  // stands twice), the first one in the file counts.
+  std::optional<std::string> readString(std::string_view section, std::string_view key) const;
+  std::string readString(std::string_view section, std::string_view key, const std::string& fallback) const;
+  // A whole decimal number within 32 bits; a missing key, an empty value or any other text gives
+  // `fallback`.
+  int32_t readInteger(std::string_view section, std::string_view key, int32_t fallback) const;
+  // Read as an integer (default 0 or 1): any number but 0 is true.
+  bool readBool(std::string_view section, std::string_view key, bool fallback) const;
+
+  // Sets a value in memory: the key's line is rewritten, or the key is added at the end of its
+  // section, or the section is appended to the file. No other byte changes.
+  void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+  // Replaces the file by the text in memory, flushed: a new file is written beside it and renamed
+  // over it, with the old file's permissions, so that a refused or interrupted write leaves the
+  // stored file whole. False when the file, its folder or the disk refuses.
+  bool save() const;
 
  private:
+  // Where a key stands in text_, or where it would go.
+  struct Place {
+    bool found = false;
+    size_t valueLineBegin = 0, valueLineEnd = 0;  // the key's line, its line break excluded
+    std::string value;                            // as stored (Windows-1251)
+    bool sectionFound = false;
+    size_t sectionEnd = 0;           // just after the last line of the section that is not blank
+    bool sectionEndHasBreak = true;  // whether that line ends with a line break
+  };
+  Place find(std::string_view section, std::string_view key) const;
+  std::string lineBreak() const;
+
   std::string path_;
+  std::string text_;  // the file's bytes
+  bool writable_ = true;
 };
 
 }  // namespace settings

@@ -12,7 +12,6 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 
 namespace platform::linux_ {
@@ -101,15 +100,29 @@ std::string LinuxProcessInfo::executablePath() const {
 }
 
 std::string LinuxProcessInfo::settingsDir() const {
-  std::string home = envOr("HOME", "");
-  if (home.empty())
-    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-  const std::string base = envOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
+  const std::string base = configHome();
   if (base.empty()) return {};
   const std::string dir = base + "/korvel";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  makeDirectories(dir);  // a folder that cannot be made shows as a refused write
   return dir;
+}
+
+std::string configHome() {
+  // A relative $XDG_CONFIG_HOME is not valid and is ignored.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  std::string home = envOr("HOME", "");
+  if (home.empty())
+    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+bool makeDirectories(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !makeDirectories(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0700) == 0 || (errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 }  // namespace platform::linux_

@@ -9,6 +9,13 @@
 
 namespace platform::linux_ {
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// ~/.config; "" when there is no home folder.
+std::string configHome();
+// Creates `dir` and every missing folder above it with mode 0700 (the user's own); true when
+// `dir` is a folder afterwards.
+bool makeDirectories(const std::string& dir);
+
 // A lock file "Korvel" in the user's runtime folder, flocked for the process's life.
 class LockFileInstance : public SingleInstance {
  public:
