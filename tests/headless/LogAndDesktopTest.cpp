@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <regex>
 
 #include "frontend/headless/HeadlessDesktop.h"
@@ -24,12 +24,14 @@ TEST(JournalStream, OnlyTheStreamThatJournalStreamNamesIsTheJournal) {
   const std::string self = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   const std::string otherInode = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino + 1);
   struct Case {
-    const char* value;
+    std::optional<std::string> value;  // nothing: unset
     bool journal;
   };
-  for (const Case& c : {Case{self.c_str(), true}, Case{otherInode.c_str(), false}, Case{nullptr, false},
-                        Case{"", false}, Case{"journal", false}, Case{(self + "x").c_str(), false}})
-    EXPECT_EQ(frontend::headless::isJournalStream(c.value, fileno(file)), c.journal) << (c.value ? c.value : "(unset)");
+  const Case cases[] = {{self, true}, {otherInode, false}, {std::nullopt, false}, {"", false}, {"journal", false},
+                        {self + "x", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(frontend::headless::isJournalStream(c.value ? c.value->c_str() : nullptr, fileno(file)), c.journal)
+        << c.value.value_or("(unset)");
   std::fclose(file);
 }
 
