@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it; every argument is passed through.
+# With a display ($WAYLAND_DISPLAY or $DISPLAY) the window starts, without one the program runs
+# headless (--headless is added); either way it says which on standard error, and why.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
-exec "$here/build/frontend/qt/korvel" "$@"
+
+args=("$@")
+headless_asked=no
+for a in "${args[@]}"; do
+  [ "$a" = "--headless" ] && headless_asked=yes
+done
+if [ "$headless_asked" = yes ]; then
+  echo "run.sh: starting without a window: --headless was given" >&2
+elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: starting the window: a Wayland display is set (WAYLAND_DISPLAY=$WAYLAND_DISPLAY)" >&2
+elif [ -n "${DISPLAY:-}" ]; then
+  echo "run.sh: starting the window: an X display is set (DISPLAY=$DISPLAY)" >&2
+else
+  echo "run.sh: starting without a window (--headless): neither DISPLAY nor WAYLAND_DISPLAY is set" >&2
+  args=(--headless "${args[@]}")
+fi
+exec "$here/build/frontend/qt/korvel" "${args[@]}"

@@ -7,7 +7,8 @@
 #include "app/Program.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
-#include "frontend/qt/QtEventLoop.h"
+#include "frontend/qtcore/QtEventLoop.h"
+#include "frontend/headless/Headless.h"
 #include "frontend/ServiceSet.h"
 
 
@@ -27,11 +28,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // No window at all: the headless front end runs on QtCore alone, so no display is needed.
+  if (options.headless) return frontend::headless::run(options);
+
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Korvel");
   QApplication::setQuitOnLastWindowClosed(false);
 
-  frontend::qt::QtEventLoop loop;
+  frontend::qtcore::QtEventLoop loop;
   frontend::qt::QtDesktop desktop;
   frontend::ServiceSet serviceSet(options);
   app::Services services = serviceSet.services(loop, desktop);

@@ -1,11 +1,11 @@
-#include "frontend/qt/QtEventLoop.h"
+#include "frontend/qtcore/QtEventLoop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 
-namespace frontend::qt {
+namespace frontend::qtcore {
 namespace {
 
 class QtTimer : public platform::Timer {
@@ -54,4 +54,4 @@ void QtEventLoop::quit() {
   QCoreApplication::quit();
 }
 
-}  // namespace frontend::qt
+}  // namespace frontend::qtcore

@@ -1,10 +1,11 @@
 #pragma once
-// The UI thread's loop on Qt: precise QTimers and queued invocations.
+// The UI thread's loop on QtCore (no widgets, so both front ends use it): precise QTimers and
+// queued invocations.
 #include <QElapsedTimer>
 
 #include "platform/EventLoop.h"
 
-namespace frontend::qt {
+namespace frontend::qtcore {
 
 class QtEventLoop : public platform::EventLoop {
  public:
@@ -22,4 +23,4 @@ class QtEventLoop : public platform::EventLoop {
   bool quitting_ = false;
 };
 
-}  // namespace frontend::qt
+}  // namespace frontend::qtcore

@@ -1,0 +1,83 @@
+#include "support/HeadlessProcess.h"
+
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace headless_test {
+
+HeadlessProcess::HeadlessProcess() : runtimeDir_(runtime_.path()) {
+  process_.setProcessChannelMode(QProcess::SeparateChannels);
+  process_.setStandardOutputFile(QProcess::nullDevice());
+  process_.setReadChannel(QProcess::StandardError);
+}
+
+HeadlessProcess::~HeadlessProcess() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+}
+
+void HeadlessProcess::writeSettings(const std::string& iniText) {
+  QDir(config_.path()).mkpath("korvel");
+  QFile file(config_.path() + "/korvel/KV.ini");
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(iniText.data(), static_cast<qint64>(iniText.size()));
+}
+
+void HeadlessProcess::shareSessionWith(const HeadlessProcess& other) { runtimeDir_ = other.runtimeDir_; }
+
+bool HeadlessProcess::start(const QString& program, const QStringList& args) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtimeDir_);
+  env.insert("XDG_CONFIG_HOME", config_.path());
+  env.remove("JOURNAL_STREAM");  // the lines must come to this pipe, not to a journal
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  process_.setProcessEnvironment(env);
+  process_.start(program, args);
+  return process_.waitForStarted(5000);
+}
+
+void HeadlessProcess::readAvailable() {
+  partial_ += QString::fromUtf8(process_.readAllStandardError());
+  qsizetype end;
+  while ((end = partial_.indexOf('\n')) >= 0) {
+    lines_.append(partial_.left(end));
+    partial_.remove(0, end + 1);
+  }
+}
+
+bool HeadlessProcess::waitForLine(const QRegularExpression& pattern, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  qsizetype checked = 0;
+  for (;;) {
+    readAvailable();
+    for (; checked < lines_.size(); ++checked)
+      if (pattern.match(lines_[checked]).hasMatch()) return true;
+    if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+    process_.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 100)));
+  }
+}
+
+void HeadlessProcess::signal(int number) {
+  if (process_.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(process_.processId()), number);
+}
+
+int HeadlessProcess::waitForExit(int timeoutMs) {
+  const bool finished = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+  readAvailable();
+  if (!partial_.isEmpty()) lines_.append(std::exchange(partial_, QString()));
+  if (!finished || process_.exitStatus() != QProcess::NormalExit) return -1;
+  return process_.exitCode();
+}
+
+const QStringList& HeadlessProcess::lines() {
+  readAvailable();
+  return lines_;
+}
+
+}  // namespace headless_test

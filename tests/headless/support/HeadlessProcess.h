@@ -1,0 +1,49 @@
+#pragma once
+// The program run as a separate process in its headless mode, with a private runtime folder (its
+// single-instance lock) and a private config folder (its settings file), so that tests running at
+// the same time never meet.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <string>
+
+namespace headless_test {
+
+// "YYYY-MM-DD HH:MM:SS.mmm " at the start of every line the headless program logs.
+inline const QRegularExpression kLogLine(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} \\S"));
+
+class HeadlessProcess {
+ public:
+  HeadlessProcess();
+  ~HeadlessProcess();
+
+  // The config folder's korvel/KV.ini, written before the start.
+  void writeSettings(const std::string& iniText);
+  // The runtime folder of another run: the same session, so the same lock.
+  void shareSessionWith(const HeadlessProcess& other);
+  bool start(const QString& program, const QStringList& args);
+
+  // Waits until a line of standard error matches; false after `timeoutMs`.
+  bool waitForLine(const QRegularExpression& pattern, int timeoutMs);
+  bool waitForLine(const QString& text, int timeoutMs) {
+    return waitForLine(QRegularExpression(QRegularExpression::escape(text)), timeoutMs);
+  }
+  void signal(int number);
+  // The exit code, or -1 when the process had not ended normally within `timeoutMs`.
+  int waitForExit(int timeoutMs);
+  // Every line read from standard error so far.
+  const QStringList& lines();
+
+ private:
+  void readAvailable();
+
+  QTemporaryDir runtime_;
+  QTemporaryDir config_;
+  QString runtimeDir_;
+  QProcess process_;
+  QString partial_;
+  QStringList lines_;
+};
+
+}  // namespace headless_test

@@ -1,0 +1,20 @@
+#pragma once
+// The files an installation holds, relative to its prefix.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace headless_test {
+
+inline std::vector<std::string> installedFiles(const std::string& sourceDir) {
+  std::vector<std::string> files = {"bin/korvel", "share/applications/korvel.desktop", "lib/systemd/user/korvel.service",
+                                    "share/icons/hicolor/scalable/apps/korvel.svg"};
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/korvel.png");
+  // The device rule comes with the rule file in the tree.
+  if (std::filesystem::exists(sourceDir + "/packaging/udev/70-korvel.rules"))
+    files.push_back("lib/udev/rules.d/70-korvel.rules");
+  return files;
+}
+
+}  // namespace headless_test
