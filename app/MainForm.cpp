@@ -43,7 +43,7 @@ TMainForm::TMainForm(Services& s) : services(s) {
     ShowRead(d, id, data, size);
   };
   HidCtl->postFirstNotice();
-  if (services.sessionEnd) services.sessionEnd->start([this] { SessionEnding(); });
+  if (services.sessionEnd) services.sessionEnd->start([this](const std::string&) { SessionEnding(); });
 }
 
 TMainForm::~TMainForm() {

@@ -1,35 +1,71 @@
 #include "frontend/ServiceSet.h"
 
-#include "platform/fake/FakeServices.h"
-#include "platform/linux/LinuxSystem.h"
+#include "device/TracingHidBackend.h"
 #include "platform/linux/IcmpEchoClient.h"
+#include "platform/linux/LinuxSessionEnd.h"
+#include "platform/linux/LinuxSystem.h"
 #include "platform/linux/LogindReboot.h"
 #include "platform/linux/PciDeviceClasses.h"
 #include "platform/linux/UdevDeviceNotifier.h"
 #include "platform/linux/UdevHidBackend.h"
+#include "platform/linux/XdgAutostart.h"
+#include "sim/DemoBus.h"
 
 namespace frontend {
 
 struct ServiceSet::Impl {
   platform::linux_::LinuxClock clock;
-  platform::linux_::UdevHidBackend hid;
-  platform::linux_::UdevDeviceNotifier notifier;
   platform::linux_::PciDeviceClasses deviceClasses;
   platform::linux_::IcmpEchoClient echo;
-  platform::fake::FakeAutostart autostart;
+  platform::linux_::XdgAutostart autostart;
   platform::linux_::LogindReboot reboot;
   platform::linux_::LinuxProcessInfo process;
   platform::linux_::LockFileInstance instance;
+
+  // The HID bus: hidraw with its udev monitor, or the simulated one. The tracing decorator is
+  // declared last so that it goes first.
+  std::unique_ptr<platform::linux_::UdevHidBackend> udevHid;
+  std::unique_ptr<platform::linux_::UdevDeviceNotifier> udevNotifier;
+  std::unique_ptr<sim::DemoBus> demo;
+  std::unique_ptr<device::TracingHidBackend> tracing;
+  platform::HidBackend* hid = nullptr;
+  platform::DeviceNotifier* notifier = nullptr;
+
+  std::unique_ptr<platform::linux_::LinuxSessionEnd> sessionEnd;
 };
 
-ServiceSet::ServiceSet(const app::Options&) : impl_(std::make_unique<Impl>()) {}
+ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Impl>()) {
+  Impl& i = *impl_;
+  if (options.simulate) {
+    i.demo = std::make_unique<sim::DemoBus>();
+    i.hid = i.demo.get();
+    i.notifier = i.demo.get();
+  } else {
+    i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();
+    i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
+    i.hid = i.udevHid.get();
+    i.notifier = i.udevNotifier.get();
+  }
+  if (options.trace) {
+    i.tracing = std::make_unique<device::TracingHidBackend>(*i.hid);
+    i.hid = i.tracing.get();
+  }
+}
 
 ServiceSet::~ServiceSet() = default;
 
-app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop) {
+platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
+  if (!impl_->sessionEnd) impl_->sessionEnd = std::make_unique<platform::linux_::LinuxSessionEnd>(loop);
+  return *impl_->sessionEnd;
+}
+
+app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop,
+                                   platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
-  return app::Services{loop,        i.clock,     desktop,  i.hid,     i.notifier, i.deviceClasses,
-                       i.echo,      i.autostart, i.reboot, i.process, i.instance};
+  app::Services s{loop,   i.clock,     desktop,  *i.hid,    *i.notifier, i.deviceClasses,
+                  i.echo, i.autostart, i.reboot, i.process, i.instance};
+  s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
+  return s;
 }
 
 }  // namespace frontend

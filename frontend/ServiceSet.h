@@ -1,10 +1,12 @@
 #pragma once
 // The platform services of one run of the program, chosen from the options: the Linux services,
-// or the simulated HID bus with --simulate. Both front ends build their Services from this.
+// or the simulated HID bus with --simulate, each HID report traced with --trace. Both front ends
+// build their Services from this.
 #include <memory>
 
 #include "app/Options.h"
 #include "app/Services.h"
+#include "platform/SessionEnd.h"
 
 namespace frontend {
 
@@ -12,8 +14,12 @@ class ServiceSet {
  public:
   explicit ServiceSet(const app::Options& options);
   ~ServiceSet();
-  // The services with the front end's own loop and desktop.
-  app::Services services(platform::EventLoop& loop, platform::Desktop& desktop);
+  // The services with the front end's own loop and desktop. `sessionEnd` replaces the Linux
+  // session-end watcher (the headless front end wraps it to log).
+  app::Services services(platform::EventLoop& loop, platform::Desktop& desktop,
+                         platform::SessionEnd* sessionEnd = nullptr);
+  // The Linux session-end watcher on `loop`, made on first use.
+  platform::SessionEnd& linuxSessionEnd(platform::EventLoop& loop);
 
  private:
   struct Impl;

@@ -1,29 +1,17 @@
 #include "frontend/headless/Headless.h"
 
 #include <QCoreApplication>
-#include <csignal>
-#include <cstring>
 
 #include "app/Program.h"
 #include "frontend/ServiceSet.h"
 #include "frontend/headless/HeadlessDesktop.h"
 #include "frontend/headless/Log.h"
 #include "frontend/headless/ModelLog.h"
-#include "frontend/headless/SessionEndSignals.h"
+#include "frontend/headless/LoggedSessionEnd.h"
 #include "frontend/qtcore/QtEventLoop.h"
+#include "platform/Diagnostics.h"
 
 namespace frontend::headless {
-namespace {
-std::string signalName(int signal) {
-  switch (signal) {
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGINT: return "SIGINT";
-  }
-  return "signal " + std::to_string(signal);
-}
-}  // namespace
-
 int run(const app::Options& options) {
   static int argc = 1;
   static char name[] = "korvel";
@@ -32,25 +20,24 @@ int run(const app::Options& options) {
   QCoreApplication::setApplicationName("Korvel");
 
   std::unique_ptr<Log> log = openLog();
+  // The platform's warnings become log lines like every other; the sink goes before the log.
+  struct SinkGuard {
+    explicit SinkGuard(Log& log) { platform::setWarningSink([&log](const std::string& text) { log.warning(text); }); }
+    ~SinkGuard() { platform::setWarningSink(nullptr); }
+  } sinkGuard(*log);
   app::Program* running = nullptr;
-  bool ending = false;
-  // The end of the session: the window's end-session handler (the ShutdownNotice when the setting
-  // asks for it and a device is linked), then the end of the program whatever it answered.
-  SessionEndSignals sessionEnd([&](int signal) {
-    if (ending) return;
-    ending = true;
-    const bool noticeSent = running && running->MainForm()->WMShutdown();
-    log->notice(signalName(signal) + ": end of session" +
-                (noticeSent ? ", shutdown notice sent" : ", no shutdown notice (not asked for, or no device linked)"));
-    QCoreApplication::quit();
-  });
   log->info(std::string("Korvel ") + app::kProgramVersion + " started without a window" +
             (options.simulate ? ", on the simulated device" : ""));
 
   qtcore::QtEventLoop loop;
   HeadlessDesktop desktop(*log);
   ServiceSet serviceSet(options);
-  app::Services services = serviceSet.services(loop, desktop);
+  // SIGTERM, SIGHUP, SIGINT and logind's shutdown end the program through the window's
+  // end-of-session handler (the ShutdownNotice when the setting asks for it and a device is
+  // linked), then it quits whatever that answered.
+  LoggedSessionEnd sessionEnd(serviceSet.linuxSessionEnd(loop), *log,
+                              [&running] { return running ? running->MainForm() : nullptr; });
+  app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
   app::Program program(services);
   if (!program.start()) {
     log->info("ended: another instance runs");

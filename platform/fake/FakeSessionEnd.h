@@ -8,12 +8,12 @@ namespace platform::fake {
 
 class FakeSessionEnd : public SessionEnd {
  public:
-  std::function<void()> onEnd;
+  EndHandler onEnd;
   bool holding = false;
   std::vector<bool> lockRequests;  // every holdShutdownDelay call, in order
   std::function<void(bool)> onLockRequest;  // runs at each holdShutdownDelay call
 
-  void start(std::function<void()> callback) override { onEnd = std::move(callback); }
+  void start(EndHandler callback) override { onEnd = std::move(callback); }
   void stop() override { onEnd = nullptr; }
   void holdShutdownDelay(bool hold) override {
     lockRequests.push_back(hold);
@@ -21,8 +21,8 @@ class FakeSessionEnd : public SessionEnd {
     if (onLockRequest) onLockRequest(hold);
   }
   // The system announces the end of the session (a termination signal or the shutdown).
-  void announce() {
-    if (onEnd) onEnd();
+  void announce(const std::string& reason = "SIGTERM") {
+    if (onEnd) onEnd(reason);
   }
 };
 

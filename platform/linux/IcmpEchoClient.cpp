@@ -1,5 +1,7 @@
 #include "platform/linux/IcmpEchoClient.h"
 
+#include "platform/Diagnostics.h"
+
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <netdb.h>
@@ -515,7 +517,7 @@ class IcmpEchoRequest : public EchoRequest {
 }  // namespace
 
 IcmpEchoClient::IcmpEchoClient(Log log) : shared_(std::make_shared<Shared>()) {
-  shared_->log = log ? std::move(log) : Log([](const std::string& reason) { std::cerr << "korvel: " << reason << '\n'; });
+  shared_->log = log ? std::move(log) : Log([](const std::string& reason) { platform::warn(reason); });
   shared_->rawIdentifier = static_cast<uint16_t>(shared_->random());
 }
 

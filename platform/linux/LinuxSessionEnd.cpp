@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxSessionEnd.h"
 
+#include "platform/Diagnostics.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,11 +29,11 @@ constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
 // The write end of the signal pipe; -1 while no watcher listens.
 std::atomic<int> g_signalPipe{-1};
 
-void onSignal(int) {
+void onSignal(int signal) {
   const int saved = errno;
   const int fd = g_signalPipe.load();
   if (fd >= 0) {
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     (void)!write(fd, &byte, 1);  // a full pipe already holds an announcement
   }
   errno = saved;
@@ -43,6 +45,15 @@ void drain(int fd) {
   char buf[64];
   while (read(fd, buf, sizeof buf) > 0) {
   }
+}
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+  }
+  return "signal";
 }
 
 int pollTimeoutMs(sd_bus* bus) {
@@ -63,7 +74,7 @@ struct LinuxSessionEnd::Watcher {
   const std::atomic<bool>& wantHold;
   std::atomic<bool>& holding;
   // The callback, read on the UI thread by each posted announcement; cleared by stop().
-  std::shared_ptr<std::function<void()>> onEnd;
+  std::shared_ptr<EndHandler> onEnd;
   int signalPipe[2] = {-1, -1};
   int controlPipe[2] = {-1, -1};
   std::atomic<bool> quit{false};
@@ -75,9 +86,9 @@ struct LinuxSessionEnd::Watcher {
 
   Watcher(EventLoop& l, const std::atomic<bool>& want, std::atomic<bool>& h) : loop(l), wantHold(want), holding(h) {}
 
-  void announce() {
-    loop.post([cb = onEnd] {
-      if (*cb) (*cb)();
+  void announce(std::string reason) {
+    loop.post([cb = onEnd, reason = std::move(reason)] {
+      if (*cb) (*cb)(reason);
     });
   }
 
@@ -89,19 +100,19 @@ struct LinuxSessionEnd::Watcher {
   static int onPrepareForShutdown(sd_bus_message* m, void* self, sd_bus_error*) {
     int starting = 0;
     // True announces the shutdown; false says a delayed one was called off, which changes nothing.
-    if (sd_bus_message_read(m, "b", &starting) >= 0 && starting) static_cast<Watcher*>(self)->announce();
+    if (sd_bus_message_read(m, "b", &starting) >= 0 && starting) static_cast<Watcher*>(self)->announce("PrepareForShutdown");
     return 0;
   }
 
   void openBus() {
     if (sd_bus_open_system(&bus) < 0) {
       bus = nullptr;
-      std::fprintf(stderr, "korvel: no system bus; the shutdown will not wait for the device's notice\n");
+      platform::warn("no system bus; the shutdown will not wait for the device's notice");
       return;
     }
     if (sd_bus_match_signal(bus, &match, kLogind, kLogindPath, kLogindManager, "PrepareForShutdown",
                             &Watcher::onPrepareForShutdown, this) < 0)
-      std::fprintf(stderr, "korvel: cannot watch logind's shutdown announcement\n");
+      platform::warn("cannot watch logind's shutdown announcement");
   }
 
   void takeInhibitor() {
@@ -115,8 +126,7 @@ struct LinuxSessionEnd::Watcher {
       // The reply owns its descriptor; the lock lasts as long as our copy is open.
       inhibitor = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     } else {
-      std::fprintf(stderr, "korvel: logind refused the shutdown delay lock: %s\n",
-                   error.message ? error.message : "no answer");
+      platform::warn(std::string("logind refused the shutdown delay lock: ") + (error.message ? error.message : "no answer"));
     }
     sd_bus_error_free(&error);
     sd_bus_message_unref(reply);
@@ -158,8 +168,13 @@ struct LinuxSessionEnd::Watcher {
       }
       if (poll(fds, n, pollTimeoutMs(bus)) < 0 && errno != EINTR) break;
       if (fds[0].revents & POLLIN) {
-        drain(signalPipe[0]);
-        announce();
+        // Each byte is one signal's number; the first names the announcement, and the program
+        // ignores the ones that follow on its way out.
+        // All of them are read before the announcement goes out, so that a signal that comes
+        // after it is left for the next round.
+        char bytes[64];
+        const ssize_t got = read(signalPipe[0], bytes, sizeof bytes);
+        if (got > 0) announce(signalName(bytes[0]));
       }
       if (fds[1].revents & POLLIN) drain(controlPipe[0]);
     }
@@ -184,15 +199,15 @@ LinuxSessionEnd::~LinuxSessionEnd() {
     if (fd >= 0) close(fd);
 }
 
-void LinuxSessionEnd::start(std::function<void()> onEnd) {
+void LinuxSessionEnd::start(EndHandler onEnd) {
   if (watcher_) {
     *watcher_->onEnd = std::move(onEnd);
     return;
   }
   auto w = std::make_unique<Watcher>(loop_, wantHold_, holding_);
-  w->onEnd = std::make_shared<std::function<void()>>(std::move(onEnd));
+  w->onEnd = std::make_shared<EndHandler>(std::move(onEnd));
   if (!makePipe(w->signalPipe) || !makePipe(w->controlPipe)) {
-    std::fprintf(stderr, "korvel: cannot watch the end of the session: no pipe\n");
+    platform::warn("cannot watch the end of the session: no pipe");
     for (int fd : {w->signalPipe[0], w->signalPipe[1], w->controlPipe[0], w->controlPipe[1]})
       if (fd >= 0) close(fd);
     return;

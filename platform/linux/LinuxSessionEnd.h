@@ -20,7 +20,7 @@ class LinuxSessionEnd : public SessionEnd {
   // Installs the signal handlers (the previous ones come back in the destructor) and starts the
   // watcher thread. Only one instance may be started at a time. When no pipe can be made the
   // session's end is not watched (said on stderr).
-  void start(std::function<void()> onEnd) override;
+  void start(EndHandler onEnd) override;
   void stop() override;
   void holdShutdownDelay(bool hold) override;
 

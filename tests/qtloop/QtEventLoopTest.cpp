@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "frontend/qt/QtEventLoop.h"
+#include "frontend/qtcore/QtEventLoop.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class QtLoop : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
   }
-  frontend::qt::QtEventLoop loop;
+  frontend::qtcore::QtEventLoop loop;
 };
 
 TEST_F(QtLoop, ProcessEventsForRunsTimersAndWorkPostedFromAnotherThread) {

@@ -154,13 +154,16 @@ TEST(LinuxSessionEnd, EachTerminationSignalIsOneAnnouncementOnTheUiThread) {
   int ends = 0;
   const std::thread::id ui = std::this_thread::get_id();
   bool onUiThread = true;
-  sessionEnd.start([&] {
+  std::string reason;
+  sessionEnd.start([&](const std::string& why) {
     ++ends;
+    reason = why;
     onUiThread = onUiThread && std::this_thread::get_id() == ui;
   });
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}}) {
     ASSERT_EQ(raise(sig), 0);  // the process survives: the signal is caught
     EXPECT_EQ(RunAnnouncements(loop, ends), 1) << sig;
+    EXPECT_EQ(reason, name);
   }
   EXPECT_TRUE(onUiThread);
   sessionEnd.stop();
@@ -175,7 +178,7 @@ TEST(LinuxSessionEnd, TheDelayLockIsTakenFromLogindAndGivenBack) {
   if (!logind.unavailable().empty()) GTEST_SKIP() << logind.unavailable();
   platform::fake::FakeEventLoop loop;
   platform::linux_::LinuxSessionEnd sessionEnd(loop);
-  sessionEnd.start([] {});
+  sessionEnd.start([](const std::string&) {});
   sessionEnd.holdShutdownDelay(true);
   EXPECT_TRUE(WaitFor([&] { return logind.inhibitors() == std::vector<Inhibitor>{kDelayLock}; }));
   EXPECT_TRUE(sessionEnd.holdingShutdownDelay());
@@ -191,7 +194,7 @@ TEST(LinuxSessionEnd, PrepareForShutdownIsAnnouncedItsCancellationIsNot) {
   platform::fake::FakeEventLoop loop;
   platform::linux_::LinuxSessionEnd sessionEnd(loop);
   int ends = 0;
-  sessionEnd.start([&] { ++ends; });
+  sessionEnd.start([&](const std::string&) { ++ends; });
   // The match is in place once the watcher has taken the lock over the same connection.
   sessionEnd.holdShutdownDelay(true);
   ASSERT_TRUE(WaitFor([&] { return !logind.inhibitors().empty(); }));

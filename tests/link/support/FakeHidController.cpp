@@ -14,6 +14,7 @@ class FakeHidController::Object : public device::HidDevice {
     return unit_.present ? unit_.caps : platform::HidCaps{};
   }
   bool held() const override { return held_; }
+  bool gone() const override { return !unit_.present; }
   bool write(const uint8_t* data, size_t length) override {
     // A write to a device that has left fails, unnoticed by the program.
     if (!unit_.present) return false;
