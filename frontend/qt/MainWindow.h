@@ -22,6 +22,7 @@ class MainWindow : public QWidget {
 
   // Whether a notification area shows the tray icon now.
   bool trayAvailable() const;
+  Tray& tray() { return *tray_; }
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 
 #include "frontend/qt/Pictures.h"
 #include "frontend/qt/QtDesktop.h"
@@ -34,9 +34,6 @@ ToolWindow::ToolWindow(watch::TTool& model, QtDesktop& desktop) : m_(model), des
   cancel->setCursor(Qt::PointingHandCursor);
   design_.place(cancel, 152, 80, 75, 25);
   bindings_.button(m_.BitBtn1, cancel);
-  // The cancel kind of button: Esc presses it.
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  QObject::connect(esc, &QShortcut::activated, this, [this] { m_.BitBtn1.userClick(); });
 
   desktop.registerWindow(m_.form, this);
   bindings_.observe(m_.form, [this] { syncForm(); });
@@ -61,6 +58,14 @@ void ToolWindow::syncForm() {
     hide();
   }
   raiseCount_ = m_.form.raiseCount();
+}
+
+void ToolWindow::keyPressEvent(QKeyEvent* event) {
+  // The cancel kind of button: Esc presses it, wherever the focus is in the window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+    m_.BitBtn1.userClick();
+  else
+    QWidget::keyPressEvent(event);
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {
