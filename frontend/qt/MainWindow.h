@@ -37,10 +37,10 @@ class MainWindow : public QWidget {
 
   app::TMainForm& m_;
   Design design_;
-  Bindings bindings_;
+  std::unique_ptr<Tray> tray_;
+  Bindings bindings_;  // after the tray: its observers are detached before the tray goes
   QWidget* content_ = nullptr;
   PageArea* pages_ = nullptr;
-  std::unique_ptr<Tray> tray_;
   int raiseCount_ = 0;
   bool syncing_ = false;
 };

@@ -107,7 +107,7 @@ void OutlookBarWidget::arrange() {
     page.content->setVisible(open);
     if (!open) continue;
     page.content->setGeometry(0, y, width(), contentHeight);
-    if (i == 0 && boardSize_ != page.content->size()) {
+    if (i == 0 && !page.content->size().isEmpty() && boardSize_ != page.content->size()) {
       boardSize_ = page.content->size();
       page.content->setPicture(pictures::board(Design(1.0), boardSize_));
     }
