@@ -59,14 +59,16 @@ click() {
 }
 
 # The navigation bar at (0, 96), 281 x 369: header buttons 30 px, large buttons from 10 px below
-# the open page's header, one every 70 px.
+# the open page's header, one every 70 px. Without a linked device the device page is disabled and
+# "Программа" is open; the clicks below land on harmless places in either state.
 shot 01-start
-click 140 450  # header "Программа" when page 0 is open
+click 140 111  # header "Korvel (Прибор)": opens when enabled
+click 140 450  # then header "Программа" at the bottom, or empty bar space below its last button
 shot 02-program-page
 click 140 197; shot 03-ping
 click 140 267; shot 04-adapters
 click 140 337; shot 05-program-settings
-click 140 111  # header "Korvel (Прибор)"
+click 140 111  # header "Korvel (Прибор)"; its pages need a linked device (e.g. --simulate)
 shot 06-device-page
 click 140 167; shot 07-statistics
 click 140 237; shot 08-countdown
