@@ -1,93 +1,307 @@
 #include "frontend/qt/MainWindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+#include <map>
 
+#include "frontend/qt/Layout.h"
+#include "frontend/qt/OutlookBarWidget.h"
+#include "frontend/qt/PageArea.h"
+#include "frontend/qt/PictureBox.h"
+#include "frontend/qt/Pictures.h"
 #include "frontend/qt/QtDesktop.h"
+#include "frontend/qt/ToggleSwitch.h"
+#include "frontend/qt/Tray.h"
 
 namespace frontend::qt {
 namespace {
-QIcon emblem(QColor color) {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(color);
-  p.setPen(QPen(Qt::black, 2));
-  p.drawEllipse(3, 3, 26, 26);
-  return QIcon(pm);
+
+void place(const Design& d, QWidget* w, const QRect& r) { d.place(w, r.x(), r.y(), r.width(), r.height()); }
+
+QLabel* framedText(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFrameStyle(QFrame::Box | QFrame::Plain);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
 }
+
 }  // namespace
 
-MainWindow::MainWindow(app::TMainForm& model, QtDesktop& desktop) : m_(model), desktop_(desktop) {
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
-  auto* layout = new QVBoxLayout(this);
-  status_ = new QLabel(this);
-  version_ = new QLabel(this);
-  layout->addWidget(status_);
-  layout->addWidget(version_);
-  resize(969, 567);
-  desktop_.setMainWindow(this);
-  desktop_.registerWindow(m_.form, this);
+MainWindow::MainWindow(app::TMainForm& model, QtDesktop& desktop) : m_(model), design_(Design::forScreen()) {
+  // Minimize only: no maximize button and no close button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint);
+  setObjectName(QString::fromStdString(m_.form.name()));
+  setWindowIcon(pictures::programIcon());
+  setFont(design_.font());
 
-  tray_ = new QSystemTrayIcon(this);
-  trayMenu_ = std::make_unique<QMenu>();
-  for (const ui::TrayIcon::MenuItem& item : m_.JvTrayIcon1.menu) {
-    const std::string name = item.name;
-    trayMenu_->addAction(QString::fromStdString(item.caption), [this, name] { m_.JvTrayIcon1.userMenuClick(name); });
-  }
-  tray_->setContextMenu(trayMenu_.get());
-  QObject::connect(tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-    if (r == QSystemTrayIcon::DoubleClick) m_.JvTrayIcon1.userDblClick();
-  });
+  // The window is sized to its contents; when the user makes it smaller, scroll bars keep every
+  // control within reach.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  content_ = new QWidget;
+  content_->setFixedSize(design_.px(layout::kClient.width()), design_.px(layout::kClient.height()));
+  scroll->setWidget(content_);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(scroll);
+  setMinimumSize(design_.px(layout::kMinimum.width()), design_.px(layout::kMinimum.height()));
+  resize(content_->size());
 
-  m_.form.setObserver([this] { syncWindow(); });
-  m_.StaticText2.setObserver([this] { syncWindow(); });
-  m_.Label3.setObserver([this] { syncWindow(); });
-  m_.JvTrayIcon1.setObserver([this] { syncTray(); });
-  syncWindow();
-  syncTray();
+  // Creation order is stacking order: pictures below, then the windowed controls over them (the
+  // status group over the logo, the page frame over the map's left edge).
+  buildPictures();
+  buildStatus();
+  auto* bar = new OutlookBarWidget(m_.JvOutlookBar1, design_, bindings_, content_);
+  place(design_, bar, layout::kOutlookBar);
+  buildPages();
+  buildBottomAndHidden();
+
+  tray_ = std::make_unique<Tray>(m_.JvTrayIcon1, bindings_, [this] { syncWindow(); });
+  desktop.setMainWindow(this);
+  desktop.registerWindow(m_.form, this);
+  bindings_.observe(m_.form, [this] { syncWindow(); });
 }
 
-MainWindow::~MainWindow() {
-  m_.form.setObserver(nullptr);
-  m_.StaticText2.setObserver(nullptr);
-  m_.Label3.setObserver(nullptr);
-  m_.JvTrayIcon1.setObserver(nullptr);
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::trayAvailable() const { return tray_ && tray_->available(); }
+
+void MainWindow::buildPictures() {
+  struct Picture {
+    ui::Image& model;
+    QRect rect;
+    QPixmap pixmap;
+    bool hand;
+  };
+  const Picture all[] = {
+      {m_.Image9, layout::kImage9, pictures::logo(design_, layout::kImage9.size()), true},
+      {m_.Image1, layout::kImage1, pictures::header(design_, layout::kImage1.size()), false},
+      {m_.Image2, layout::kImage2, pictures::streetMap(design_, layout::kImage2.size()), true},
+      // Hot spots over the header: they show the header's own parts.
+      {m_.Image3, layout::kImage3, {}, true},
+      {m_.Image8, layout::kImage8, {}, true},
+      {m_.Image4, layout::kImage4, {}, true},
+      {m_.Image5, layout::kImage5, {}, true},
+      {m_.Image6, layout::kImage6, {}, true},
+      {m_.Image7, layout::kImage7, {}, true},
+  };
+  std::map<const ui::Image*, PictureBox*> widgets;
+  for (const Picture& p : all) {
+    auto* w = new PictureBox(content_, p.pixmap);
+    place(design_, w, p.rect);
+    if (p.hand) w->setCursor(Qt::PointingHandCursor);
+    bindings_.image(p.model, w);
+    widgets[&p.model] = w;
+  }
+  // One right-click menu per contact, each with its copy item.
+  const std::pair<ui::Image*, ui::Button*> menus[] = {
+      {&m_.Image4, &m_.N1}, {&m_.Image5, &m_.N2}, {&m_.Image6, &m_.N3}, {&m_.Image7, &m_.N4}};
+  int number = 1;
+  for (const auto& [image, item] : menus) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QString("PopupMenu%1").arg(number++));
+    bindings_.action(*item, menu->addAction(QString()));
+    widgets.at(image)->setContextMenu(menu);
+  }
+}
+
+void MainWindow::buildStatus() {
+  auto* status = new QGroupBox(content_);
+  status->setAutoFillBackground(true);
+  place(design_, status, layout::kGroupBox3);
+  bindings_.group(m_.GroupBox3, status);
+  auto* link = framedText(status);
+  design_.place(link, 8, 18, 265, 22);
+  bindings_.label(m_.StaticText2, link);
+  const std::pair<ui::Label*, ui::Label*> versions[] = {{&m_.GroupBoxDeviceVersion, &m_.Label4},
+                                                        {&m_.GroupBoxProgramVersion, &m_.Label3}};
+  int x = 8;
+  for (const auto& [groupModel, labelModel] : versions) {
+    auto* group = new QGroupBox(status);
+    design_.place(group, x, 44, 128, 47);
+    bindings_.group(*groupModel, group);
+    auto* label = new QLabel(group);
+    design_.place(label, 10, 20, 108, 18);
+    bindings_.label(*labelModel, label);
+    x += 137;
+  }
+}
+
+void MainWindow::buildPages() {
+  auto* frame = new QGroupBox(content_);
+  frame->setAutoFillBackground(true);
+  place(design_, frame, layout::kGroupBox1);
+  bindings_.group(m_.GroupBox1, frame);
+  pages_ = new PageArea(m_.PageControl1, design_, frame);
+  place(design_, pages_, layout::kPageControl);
+  const Design& d = design_;
+
+  auto button = [&](QWidget* page, ui::Button& model, QRect r) {
+    auto* w = new QPushButton(page);
+    place(d, w, r);
+    bindings_.button(model, w);
+    return w;
+  };
+  auto list = [&](QWidget* page, ui::ListBox& model, QRect r) {
+    auto* w = new QListWidget(page);
+    place(d, w, r);
+    bindings_.list(model, w);
+    return w;
+  };
+  auto combo = [&](QWidget* page, ui::ComboBox& model, QRect r) {
+    auto* w = new QComboBox(page);
+    place(d, w, r);
+    bindings_.comboBox(model, w);
+  };
+  // A column of check boxes, one every 28 px from the page's top.
+  auto checks = [&](QWidget* page, std::initializer_list<ui::CheckBox*> models) {
+    int y = 16;
+    for (ui::CheckBox* model : models) {
+      auto* w = new QCheckBox(page);
+      d.place(w, 16, y, 335, 19);
+      bindings_.checkBox(*model, w);
+      y += 28;
+    }
+  };
+  auto framed = [&](QWidget* page, ui::Label& model, QRect r) {
+    QLabel* w = framedText(page);
+    place(d, w, r);
+    bindings_.label(model, w);
+  };
+
+  // "Статистика(прибор)"
+  QWidget* p = pages_->page(m_.TabSheet3);
+  button(p, m_.BitBtn2, {8, 8, 170, 25});
+  list(p, m_.TimeListBox, {8, 40, 345, 164});
+  button(p, m_.BitBtn3, {8, 212, 170, 25});
+
+  // "Обратный отсчет(прибор)"
+  p = pages_->page(m_.TabSheet1);
+  auto* countdown = new QGroupBox(p);
+  d.place(countdown, 8, 8, 345, 60);
+  bindings_.group(m_.GroupBox4, countdown);
+  combo(countdown, m_.ComboBox2, {12, 26, 321, 22});
+
+  // "Настройки (прибор)"
+  p = pages_->page(m_.TabSheet5);
+  checks(p, {&m_.CheckBox3, &m_.CheckBox4, &m_.CheckBox6});
+
+  // "Связь (ПИНГ)": the two picture buttons to the right of the edit field and the host list.
+  p = pages_->page(m_.TabSheet7);
+  auto* host = new QLineEdit(p);
+  d.place(host, 8, 8, 305, 22);
+  bindings_.edit(m_.Edit1, host);
+  button(p, m_.BitBtn1, {321, 6, 32, 26})->setIcon(pictures::glyph(pictures::Glyph::Add));
+  combo(p, m_.ComboBox1, {8, 38, 305, 22});
+  button(p, m_.BitBtn4, {321, 36, 32, 26})->setIcon(pictures::glyph(pictures::Glyph::Delete));
+  list(p, m_.ListBox1, {8, 68, 345, 170});
+
+  // "Видеоадаптеры (программа)"
+  p = pages_->page(m_.TabSheet4);
+  auto* tree = new QTreeWidget(p);
+  tree->setHeaderHidden(true);
+  tree->setIndentation(d.px(19));
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  d.place(tree, 8, 8, 345, 84);
+  bindings_.tree(m_.DeviceTreeView, tree);
+  framed(p, m_.StaticText1, {8, 98, 345, 20});
+  framed(p, m_.StaticText3, {8, 122, 345, 20});
+  button(p, m_.BitBtn5, {8, 147, 210, 25});
+  auto* rule = new QFrame(p);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  d.place(rule, 8, 179, 345, 3);
+  auto* action = new QLabel(p);
+  d.place(action, 8, 185, 345, 17);
+  bindings_.label(m_.StaticText4, action);
+  combo(p, m_.ComboBox3, {8, 204, 345, 22});
+
+  // "Настройки (программы)"
+  p = pages_->page(m_.TabSheet6);
+  checks(p, {&m_.CheckBox2, &m_.CheckBox1, &m_.CheckBox5, &m_.CheckBox7});
+
+  pages_->bind(bindings_);
+}
+
+void MainWindow::buildBottomAndHidden() {
+  auto* bottom = new QListWidget(content_);
+  place(design_, bottom, layout::kHistoryList);
+  bindings_.list(m_.HistoryList, bottom);
+
+  // Controls that the window holds and nothing ever shows.
+  auto* trace = new QListWidget(content_);
+  design_.place(trace, 0, 0, 281, 97);
+  bindings_.list(m_.HistoryListBox, trace);
+  auto* info = new QPushButton(content_);
+  design_.place(info, 0, 0, 75, 25);
+  bindings_.button(m_.InfoButton, info);
+  auto* outputs = new QGroupBox(content_);
+  design_.place(outputs, 0, 0, 281, 80);
+  bindings_.group(m_.GroupBox5, outputs);
+  int x = 8;
+  for (ui::Switch* sw : {&m_.JvSwitch1, &m_.JvSwitch2, &m_.JvSwitch3, &m_.JvSwitch4, &m_.JvSwitch5, &m_.JvSwitch6}) {
+    auto* w = new ToggleSwitch(outputs);
+    design_.place(w, x, 20, 44, 44);
+    bindings_.toggle(*sw, w);
+    x += 45;
+  }
 }
 
 void MainWindow::syncWindow() {
+  const QScopedValueRollback guard(syncing_, true);
   setWindowTitle(QString::fromStdString(m_.form.caption()));
-  status_->setText(QString::fromStdString(m_.StaticText2.caption()));
-  version_->setText(QString::fromStdString(m_.Label3.caption()));
-  if (m_.form.visible() && !m_.form.minimized()) {
-    if (!isVisible() || isMinimized()) showNormal();
-  } else if (!m_.form.visible() && isVisible()) {
+  if (m_.form.visible()) {
+    if (m_.form.minimized()) {
+      if (!isMinimized()) showMinimized();
+    } else if (!isVisible() || isMinimized()) {
+      showNormal();
+    }
+    if (m_.form.raiseCount() != raiseCount_) {
+      raise();
+      activateWindow();
+    }
+  } else if (trayAvailable()) {
     hide();
+  } else if (!isVisible() || !isMinimized()) {
+    // Hidden in the model, but with no notification area the tray icon is no way back: the
+    // window stays minimized with its taskbar button instead.
+    showMinimized();
   }
-}
-
-void MainWindow::syncTray() {
-  tray_->setToolTip(QString::fromStdString(m_.JvTrayIcon1.hint()));
-  const int image = m_.JvTrayIcon1.imageIndex();
-  tray_->setIcon(image == 0 ? emblem(QColor(200, 30, 30)) : image == 1 ? emblem(QColor(30, 160, 60)) : emblem(Qt::gray));
-  tray_->setVisible(m_.JvTrayIcon1.active());
+  raiseCount_ = m_.form.raiseCount();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) m_.form.userMinimize();
   QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || syncing_) return;
+  const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+  if (isMinimized() && !wasMinimized) {
+    m_.form.userMinimize();
+  } else if (!isMinimized() && wasMinimized && !m_.form.visible()) {
+    // Restored from the taskbar while hidden for want of a notification area: the user took the
+    // way back that the tray icon would have offered.
+    m_.JvTrayIcon1.showApplication(m_.form, m_.application);
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // The window offers no close command; a close from outside runs the model's close path.
+  // The window offers no close command once start-up has removed it; a close from outside (the
+  // window manager) then does nothing, as the missing system menu item would.
   event->ignore();
-  m_.form.close();
+  if (m_.form.closeCommand()) m_.form.userClose();
 }
 
 }  // namespace frontend::qt

@@ -1,37 +1,48 @@
 #pragma once
-// Renders the main window model and forwards the user's input to it.
-#include <QSystemTrayIcon>
+// Renders the main window model TMainForm and forwards the user's input to it: the pictures and
+// their hot spots, the status group, the navigation bar, the page area, the bottom list, the
+// hidden controls and the notification-area icon.
 #include <QWidget>
 #include <memory>
 
 #include "app/MainForm.h"
-
-class QLabel;
-class QMenu;
+#include "frontend/qt/Binding.h"
+#include "frontend/qt/Design.h"
 
 namespace frontend::qt {
 
+class PageArea;
 class QtDesktop;
+class Tray;
 
 class MainWindow : public QWidget {
  public:
   MainWindow(app::TMainForm& model, QtDesktop& desktop);
   ~MainWindow() override;
 
+  // Whether a notification area shows the tray icon now.
+  bool trayAvailable() const;
+  Tray& tray() { return *tray_; }
+
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void buildPictures();
+  void buildStatus();
+  void buildPages();
+  void buildBottomAndHidden();
   void syncWindow();
-  void syncTray();
 
   app::TMainForm& m_;
-  QtDesktop& desktop_;
-  QLabel* status_ = nullptr;
-  QLabel* version_ = nullptr;
-  QSystemTrayIcon* tray_ = nullptr;
-  std::unique_ptr<QMenu> trayMenu_;
+  Design design_;
+  std::unique_ptr<Tray> tray_;
+  Bindings bindings_;  // after the tray: its observers are detached before the tray goes
+  QWidget* content_ = nullptr;
+  PageArea* pages_ = nullptr;
+  int raiseCount_ = 0;
+  bool syncing_ = false;
 };
 
 }  // namespace frontend::qt

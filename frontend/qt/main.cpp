@@ -5,12 +5,13 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
+#include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
-#include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/headless/Headless.h"
+#include "frontend/qt/ToolWindow.h"
+#include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/ServiceSet.h"
-
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -42,7 +43,10 @@ int main(int argc, char** argv) {
   app::Program program(services);
   if (!program.start()) return 0;
 
+  // The windows render the model's three windows, in the order the program created them.
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
+  frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
+  frontend::qt::ToolWindow tool(*program.Tool(), desktop);
   QApplication::exec();
   return 0;
 }

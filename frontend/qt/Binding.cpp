@@ -1,0 +1,227 @@
+#include "frontend/qt/Binding.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <memory>
+
+#include "frontend/qt/PictureBox.h"
+#include "frontend/qt/ToggleSwitch.h"
+
+namespace frontend::qt {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// Brings a list widget's rows in line with the model's items, touching only the rows between the
+// common head and the common tail: lists that grow at one end stay cheap to repaint.
+void syncRows(QListWidget* widget, const std::vector<std::string>& items) {
+  const int have = widget->count();
+  const int want = static_cast<int>(items.size());
+  int head = 0;
+  while (head < have && head < want && widget->item(head)->text() == q(items[static_cast<size_t>(head)])) ++head;
+  int tail = 0;
+  while (tail < have - head && tail < want - head &&
+         widget->item(have - 1 - tail)->text() == q(items[static_cast<size_t>(want - 1 - tail)]))
+    ++tail;
+  for (int i = have - tail - 1; i >= head; --i) delete widget->takeItem(i);
+  for (int i = head; i < want - tail; ++i) widget->insertItem(i, q(items[static_cast<size_t>(i)]));
+}
+
+// A press on a list row resets this, a change of the current row sets it: a click that changed
+// the row has already been reported, a click on the row that was current is reported on release.
+class ListClickFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool rowChangedByPress = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) rowChangedByPress = false;
+    return false;
+  }
+};
+
+}  // namespace
+
+void paintCommon(const ui::Control& control, QWidget* widget) {
+  widget->setObjectName(q(control.name()));
+  widget->setHidden(!control.visible());
+  widget->setEnabled(control.enabled());
+}
+
+Bindings::~Bindings() {
+  for (ui::Control* c : observed_) c->setObserver(nullptr);
+}
+
+void Bindings::observe(ui::Control& control, std::function<void()> repaint) {
+  observed_.push_back(&control);
+  control.setObserver(repaint);
+  repaint();
+}
+
+void Bindings::label(ui::Label& c, QLabel* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->setText(q(c.caption()));
+  });
+}
+
+void Bindings::group(ui::Label& c, QGroupBox* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->setTitle(q(c.caption()));
+  });
+}
+
+void Bindings::frame(ui::Label& c, QWidget* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+  });
+}
+
+void Bindings::button(ui::Button& c, QAbstractButton* w) {
+  auto repaint = [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->setText(q(c.caption()));
+  };
+  observe(c, repaint);
+  QObject::connect(w, &QAbstractButton::clicked, w, [&c] { c.userClick(); });
+}
+
+void Bindings::action(ui::Button& c, QAction* a) {
+  observe(c, [&c, a] {
+    const QSignalBlocker block(a);
+    a->setObjectName(q(c.name()));
+    a->setText(q(c.caption()));
+    a->setVisible(c.visible());
+    a->setEnabled(c.enabled());
+  });
+  QObject::connect(a, &QAction::triggered, a, [&c] { c.userClick(); });
+}
+
+void Bindings::checkBox(ui::CheckBox& c, QCheckBox* w) {
+  auto repaint = [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->setText(q(c.caption()));
+    w->setChecked(c.checked());
+  };
+  observe(c, repaint);
+  // The widget has toggled itself already; the model decides, and the repaint shows its answer.
+  QObject::connect(w, &QAbstractButton::clicked, w, [&c, repaint] {
+    c.userClick();
+    repaint();
+  });
+}
+
+void Bindings::toggle(ui::Switch& c, ToggleSwitch* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->setText(q(c.caption()));
+    w->setOn(c.on());
+  });
+  // The switch changes when the button goes down, and its click event follows.
+  QObject::connect(w, &QAbstractButton::pressed, w, [&c] { c.userClick(); });
+}
+
+void Bindings::list(ui::ListBox& c, QListWidget* w) {
+  auto repaint = [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    syncRows(w, c.items());
+    w->setCurrentRow(c.itemIndex());
+    if (c.itemIndex() < 0) w->clearSelection();
+  };
+  observe(c, repaint);
+  auto* filter = new ListClickFilter(w);
+  w->viewport()->installEventFilter(filter);
+  QObject::connect(w, &QListWidget::currentRowChanged, w, [&c, filter, repaint](int row) {
+    filter->rowChangedByPress = true;
+    if (row >= 0) c.userSelect(row);
+    repaint();
+  });
+  QObject::connect(w, &QListWidget::itemClicked, w, [&c, w, filter, repaint](QListWidgetItem* item) {
+    const bool reported = filter->rowChangedByPress;
+    filter->rowChangedByPress = false;
+    if (reported) return;
+    c.userSelect(w->row(item));
+    repaint();
+  });
+}
+
+void Bindings::comboBox(ui::ComboBox& c, QComboBox* w) {
+  auto repaint = [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    QStringList items;
+    for (const std::string& item : c.items()) items << q(item);
+    QStringList shown;
+    for (int i = 0; i < w->count(); ++i) shown << w->itemText(i);
+    if (shown != items) {
+      w->clear();
+      w->addItems(items);
+    }
+    w->setCurrentIndex(c.itemIndex());
+  };
+  observe(c, repaint);
+  // activated comes only from the user's pick, never from setCurrentIndex.
+  QObject::connect(w, &QComboBox::activated, w, [&c, repaint](int index) {
+    c.userSelect(index);
+    repaint();
+  });
+}
+
+void Bindings::edit(ui::Edit& c, QLineEdit* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    if (w->text() != q(c.text())) w->setText(q(c.text()));
+  });
+  QObject::connect(w, &QLineEdit::textEdited, w, [&c](const QString& text) { c.userSetText(text.toStdString()); });
+}
+
+void Bindings::tree(ui::TreeView& c, QTreeWidget* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->clear();
+    for (const ui::TreeView::Node& node : c.nodes()) {
+      auto* top = new QTreeWidgetItem(w, QStringList{q(node.text)});
+      for (const std::string& child : node.children) new QTreeWidgetItem(top, QStringList{q(child)});
+    }
+    if (c.expanded()) w->expandAll();
+  });
+}
+
+void Bindings::progress(ui::ProgressBar& c, QProgressBar* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+    w->setRange(c.min(), c.max());
+    w->setValue(c.position());
+  });
+}
+
+void Bindings::image(ui::Image& c, PictureBox* w) {
+  observe(c, [&c, w] {
+    const QSignalBlocker block(w);
+    paintCommon(c, w);
+  });
+  w->onClick = [&c] { c.userClick(); };
+  w->onDblClick = [&c] { c.userDblClick(); };
+}
+
+}  // namespace frontend::qt

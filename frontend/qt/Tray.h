@@ -1,0 +1,37 @@
+#pragma once
+// The notification-area icon of the main window: hint, image, menu and double click from and to
+// the model. Some desktops have no notification area, and one may come or go while the program
+// runs: availability is polled, and the owner is told when it changes, so that hiding the
+// application never leaves the user without a way back.
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "frontend/qt/Binding.h"
+#include "ui/Form.h"
+
+namespace frontend::qt {
+
+class Tray {
+ public:
+  Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvailabilityChanged);
+  // Whether a notification area shows the icon now.
+  bool available() const { return available_; }
+  QSystemTrayIcon& icon() { return icon_; }
+  QMenu& menu() { return menu_; }
+
+ private:
+  void repaintIcon();
+  void poll();
+
+  ui::TrayIcon& model_;
+  QSystemTrayIcon icon_;
+  QMenu menu_;
+  QTimer poll_;
+  bool available_ = false;
+  std::function<void()> onAvailabilityChanged_;
+};
+
+}  // namespace frontend::qt
