@@ -266,7 +266,9 @@ void TMainForm::FormClose() {
 void TMainForm::SessionEnding() {
   // A second announcement while the program is already on its way out sends nothing again.
   if (services.loop.quitting()) return;
-  WMShutdown();
+  // The forced reboot of the adapter watch sends no frame; on Linux it comes back here as the
+  // system's shutdown announcement, which must not turn it into an orderly end.
+  if (!(Tool && Tool->rebootAccepted())) WMShutdown();
   Terminate();
   if (services.sessionEnd) services.sessionEnd->holdShutdownDelay(false);
 }

@@ -39,6 +39,9 @@ void TTool::WMDeviceChange() {
   ProgressBar1.setPosition(0);
 }
 
-bool TTool::RebootWindows() { return reboot_.reboot(); }
+bool TTool::RebootWindows() {
+  if (reboot_.reboot()) rebootAccepted_ = true;
+  return rebootAccepted_;
+}
 
 }  // namespace watch

@@ -28,9 +28,12 @@ class TTool {
   void WMDeviceChange();
   // The forced reboot request; true when the system accepted it.
   bool RebootWindows();
+  // Whether the system accepted a forced reboot: the machine is going down without an orderly end.
+  bool rebootAccepted() const { return rebootAccepted_; }
 
  private:
   platform::Reboot& reboot_;
+  bool rebootAccepted_ = false;
   const ui::ComboBox& rebootChoice_;
 };
 

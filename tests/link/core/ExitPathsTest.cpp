@@ -143,6 +143,24 @@ TEST(SessionEnd, AlwaysEndsTheProgramWithTheNoticeFirstWhenTickedAndLinkedThenGi
   }
 }
 
+TEST(SessionEnd, TheShutdownThatAForcedRebootCausesSendsNoNotice) {
+  LinkRig rig;
+  rig.startLinked();
+  rig.form().CheckBox7.setChecked(true);
+  watch::TTool& tool = *rig.form().Tool;
+  // The countdown runs out on the bar's first range (0 to 100): the reboot is asked for at 98.
+  tool.form.show();
+  tool.ProgressBar1.setPosition(97);
+  rig.form().ComboBox3.setItemIndex(1);
+  rig.newFrames();
+  tool.Timer1Timer();
+  ASSERT_EQ(rig.reboot.requests, 1);
+  // The system then announces its shutdown: the program ends without telling the device.
+  rig.sessionEnd.announce("PrepareForShutdown");
+  EXPECT_TRUE(rig.loop.quitting());
+  for (const std::string& frame : rig.newFrames()) EXPECT_NE(frame, "ShutdownNotice");
+}
+
 TEST(SessionEnd, TheWindowStopsListeningWhenItGoes) {
   LinkRig rig;
   rig.startAndRun();
