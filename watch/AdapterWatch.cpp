@@ -24,8 +24,12 @@ void TMainForm::WMDeviceChange() {
 
 void TMainForm::BitBtn5Click() {
   SavedCardCount = CurrentCardCount;
-  SavedCardDate = services.clock.shortDate(services.clock.now());
-  if (!WriteSettings({{"Video_card", std::to_string(SavedCardCount)}, {"Video_card_Date", SavedCardDate}})) return;
+  // Both keys reach the file together or not at all; a refused write leaves the count changed in
+  // memory, as a refused "Video_card" always has, and the date as it was, for the date comes
+  // after that write.
+  const std::string today = services.clock.shortDate(services.clock.now());
+  if (!WriteSettings({{"Video_card", std::to_string(SavedCardCount)}, {"Video_card_Date", today}})) return;
+  SavedCardDate = today;
   showCardCount();
   StaticText3.setCaption("Последняя запись " + SavedCardDate + "  карты = " + std::to_string(SavedCardCount));
   BitBtn5.setEnabled(false);

@@ -2,13 +2,16 @@
 #include "watch/Census.h"
 
 #include "app/MainForm.h"
+#include "platform/Text.h"
 
 namespace watch {
 
 namespace {
 // Up to the first NUL and at most kDisplayNameLimit characters, never cutting a UTF-8 sequence.
+// The system's names are taken as UTF-8 but need not be: what is not becomes U+FFFD, so the window
+// gets only well-formed text and the cut counts real characters.
 std::string displayText(const std::string& text) {
-  const std::string upToNul = text.substr(0, text.find('\0'));
+  const std::string upToNul = platform::validUtf8(text.substr(0, text.find('\0')));
   size_t characters = 0;
   for (size_t i = 0; i < upToNul.size(); ++i) {
     const bool startsCharacter = (static_cast<unsigned char>(upToNul[i]) & 0xC0) != 0x80;

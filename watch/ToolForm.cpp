@@ -40,8 +40,11 @@ void TTool::WMDeviceChange() {
 }
 
 bool TTool::RebootWindows() {
-  if (reboot_.reboot()) rebootAccepted_ = true;
-  return rebootAccepted_;
+  // Each request is answered for itself; once one has been accepted the machine is going down,
+  // whatever a later one hears.
+  const bool accepted = reboot_.reboot();
+  if (accepted) rebootAccepted_ = true;
+  return accepted;
 }
 
 }  // namespace watch

@@ -61,6 +61,26 @@ TEST_F(SettingsTest, ARefusedWriteEndsTheHandlerAfterTheRegistration) {
   EXPECT_EQ(desktop.errors.size(), 1u);
 }
 
+// Storing the adapter count writes both keys or neither: refused, the count is changed in memory
+// while the date, the texts and the button stay as they were.
+TEST_F(SettingsTest, ARefusedStoreOfTheAdapterCountChangesOnlyTheCountInMemory) {
+  writeBytes(iniPath(), kStored);
+  if (!makeUnwritable(iniPath())) GTEST_SKIP() << "no way to make a file read-only here";
+  deviceClasses.classList = {{"Display controller", "pci-class-03", true}};
+  deviceClasses.devices["pci-class-03"] = {{"Adapter 1", ""}, {"Adapter 2", ""}};
+  app::TMainForm& f = start();
+  f.BitBtn5.setEnabled(true);
+  f.StaticText1.setCaption("before");
+  f.BitBtn5.userClick();
+  EXPECT_EQ(desktop.errors, std::vector<std::string>{"Unable to write to " + iniPath().string()});
+  EXPECT_EQ(f.SavedCardCount, 2);
+  EXPECT_EQ(f.SavedCardDate, "отсутствует");
+  EXPECT_EQ(f.StaticText1.caption(), "before");
+  EXPECT_EQ(f.StaticText3.caption(), "Последняя запись отсутствует");
+  EXPECT_TRUE(f.BitBtn5.enabled());
+  EXPECT_EQ(readBytes(iniPath()), kStored);
+}
+
 // Every stored true setting is stored again at start-up; each refusal shows its box, and the
 // start goes on to hide the window and the tabs.
 TEST_F(SettingsTest, RefusedWritesAtStartUpDoNotStopIt) {

@@ -65,6 +65,27 @@ const WriteCase kWrites[] = {
        EXPECT_EQ(f.SavedCardCount, 3);
        EXPECT_EQ(f.SavedCardDate, "21 декабря 2024 г.");
      }},
+    {"CheckBox5", [](app::TMainForm& f) { f.CheckBox5.userClick(); }, "checkboxval = 0\r\n",
+     "checkboxval = 0\r\n[CH_Card]\r\nCheckboxVal=1\r\n",
+     [](app::TMainForm& f) {
+       EXPECT_TRUE(f.CheckBox5.checked());
+       EXPECT_TRUE(f.CardWatchEnabled);
+     }},
+    {"ComboBox3PickedByTheUser", [](app::TMainForm& f) { f.ComboBox3.userSelect(7); }, "checkboxval = 0\r\n",
+     "checkboxval = 0\r\n[CH_RESTART_ACTION_DEFINITION]\r\nCheckboxVal=7\r\n",
+     [](app::TMainForm& f) { EXPECT_EQ(f.ComboBox3.itemIndex(), 7); }},
+    {"BitBtn5StoresCountAndDate",
+     [](app::TMainForm& f) {
+       f.CurrentCardCount = 3;
+       f.BitBtn5.setEnabled(true);
+       f.BitBtn5.userClick();
+     },
+     "checkboxval = 0\r\n",
+     "checkboxval = 0\r\n[Video_card]\r\nCheckboxVal=3\r\n[Video_card_Date]\r\nCheckboxVal=21.12.2024\r\n",
+     [](app::TMainForm& f) {
+       EXPECT_EQ(f.SavedCardCount, 3);
+       EXPECT_EQ(f.StaticText3.caption(), "Последняя запись 21.12.2024  карты = 3");
+     }},
     {"AnInteger", [](app::TMainForm& f) { EXPECT_TRUE(f.WriteSetting("CH_RESTART_ACTION_DEFINITION", "7")); },
      "checkboxval = 0\r\n", "checkboxval = 0\r\n[CH_RESTART_ACTION_DEFINITION]\r\nCheckboxVal=7\r\n",
      [](app::TMainForm& f) { EXPECT_EQ(f.ComboBox3.itemIndex(), 7); }},

@@ -56,6 +56,9 @@ TEST(ProgramStart, FirstDiscoveryPassRunsFromTheLoopAfterAllThreeWindowsExist) {
   // Nothing of the first pass has run yet: the tray still shows its own picture.
   EXPECT_EQ(main.JvTrayIcon1.imageIndex(), 2);
   rig.loop.drain();
+  // The pass has run from the loop and put the window into its unlinked look.
+  EXPECT_EQ(main.JvTrayIcon1.imageIndex(), 0);
+  EXPECT_FALSE(main.DeviceLinked);
   EXPECT_TRUE(rig.desktop.boxes.empty());
 }
 

@@ -1,6 +1,8 @@
 // The adapter-loss watch and the countdown window on virtual time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "WatchRig.h"
 
 namespace {
@@ -268,6 +270,42 @@ TEST(StoreCount, ButtonEnabledWhenTheCountsDiffer) {
     EXPECT_EQ(m.BitBtn5.enabled(), c.enabledByNavigation) << c.watchOn << " " << c.saved;
     EXPECT_TRUE(m.TabSheet4.visible());
   }
+}
+
+// Start-up with fewer adapters than stored: the level opens no countdown, and the button offers
+// to store the new count while the watch is on.
+TEST(Watch, StartingWithFewerAdaptersThanStoredOpensNoCountdown) {
+  for (const bool watchOn : {true, false}) {
+    WatchRig rig;
+    rig.setAdapters(1);
+    std::ofstream(rig.process.dir + "/KV.ini")
+        << "[CH_Card]\r\nCheckboxVal=" << (watchOn ? 1 : 0) << "\r\n[Video_card]\r\nCheckboxVal=2\r\n";
+    app::TMainForm& m = rig.start();
+    rig.loop.advance(1000);  // link ticks come and go
+    EXPECT_EQ(m.SavedCardCount, 2);
+    EXPECT_EQ(m.CurrentCardCount, 1);
+    EXPECT_EQ(m.CardWatchEnabled, watchOn);
+    EXPECT_FALSE(m.CardLossPending);
+    EXPECT_FALSE(rig.tool().form.visible());
+    EXPECT_EQ(m.BitBtn5.enabled(), watchOn);
+  }
+}
+
+// The countdown window hears the answer to each reboot request; once one has been accepted the
+// machine is going down, which the end of the session must know.
+TEST(Countdown, RebootWindowsAnswersEachRequestForItself) {
+  WatchRig rig;
+  rig.start();
+  watch::TTool& tool = rig.tool();
+  rig.reboot.accept = false;
+  EXPECT_FALSE(tool.RebootWindows());
+  EXPECT_FALSE(tool.rebootAccepted());
+  rig.reboot.accept = true;
+  EXPECT_TRUE(tool.RebootWindows());
+  rig.reboot.accept = false;
+  EXPECT_FALSE(tool.RebootWindows());
+  EXPECT_TRUE(tool.rebootAccepted());
+  EXPECT_EQ(rig.reboot.requests, 3);
 }
 
 TEST(Watch, ChoiceChangeCopiesTheWatchSwitch) {

@@ -89,6 +89,12 @@ struct NameCase {
   std::string friendlyName, description, expected;
 };
 
+std::string fffd(size_t count) {
+  std::string s;
+  for (size_t i = 0; i < count; ++i) s += "\uFFFD";
+  return s;
+}
+
 TEST(DeviceDisplayName, FriendlyNameElseDescriptionCutLikeTheDisplayField) {
   std::string longName;
   for (int i = 0; i < 300; ++i) longName += "Ж";
@@ -101,6 +107,11 @@ TEST(DeviceDisplayName, FriendlyNameElseDescriptionCutLikeTheDisplayField) {
       {std::string("Radeon\0junk", 11), "PCI VGA", "Radeon"},
       {std::string("\0junk", 5), "PCI VGA", "PCI VGA"},
       {longName, "", cut},
+      // Bytes that are no UTF-8 (a Latin-1 name, a lone continuation byte, an overlong slash, a
+      // surrogate) reach the window as U+FFFD, each one a character of the cut.
+      {"Radeon \xE9\x80", "", "Radeon \uFFFD\uFFFD"},
+      {"\xC0\xAF\xED\xA0\x80", "", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {std::string(300, '\x80'), "", fffd(watch::kDisplayNameLimit)},
   };
   for (const NameCase& c : cases)
     EXPECT_EQ(watch::GetDeviceDisplayName({c.friendlyName, c.description}), c.expected) << c.friendlyName;
