@@ -8,8 +8,8 @@
 namespace watch {
 
 // `value` in the general format: the shortest form with at most 15 significant digits, fixed
-// point unless the exponent is below -5 or reaches 15 ("1,5E-7", "1E15"), with `decimalSeparator`
-// in place of the point.
+// point unless the decimal exponent is below -4 or reaches 15 ("0,0001" but "1E-5"; "1E15"), with
+// `decimalSeparator` in place of the point.
 std::string formatGeneral(double value, std::string_view decimalSeparator);
 
 // host + " " + average + " mc [ " + h:m + " ] " + d/m/yy, the year less 2000.

@@ -184,6 +184,38 @@ TEST(IcmpEchoClient, NamesResolveOffTheCallersThread) {
   EXPECT_FALSE(unknown.error.empty());
 }
 
+// Whatever the user types as a host is a name for the resolver and nothing else: no text is run as
+// a command, and none crashes the client or leaves it waiting past the resolver's bound.
+TEST(IcmpEchoClient, OddHostTextsAreFailuresAndNeverCommands) {
+  if (const std::string why = resolverLeavesNamespace(); !why.empty()) GTEST_SKIP() << why;
+  char dir[] = "/tmp/korvel-echo-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string marker = std::string(dir) + "/ran";
+  const std::vector<std::string> hosts = {
+      "$(touch " + marker + ")", "`touch " + marker + "`", "127.0.0.1; touch " + marker, "-c 1 127.0.0.1",
+      "%s%s%n%n", "[::1]", "::1%no-such-interface", "сервер.рф", "\xff\xfe\x80", "a\tb\nc", "..",
+      std::string(100000, 'a')};
+  std::vector<EchoResult> results;
+  const std::string why = runInOwnNetwork({}, [&] {
+    IcmpEchoClient client;
+    for (const std::string& host : hosts) {
+      const auto request = client.send(host, 300);
+      results.push_back(await(*request));
+      EXPECT_TRUE(request->poll(0)) << host.substr(0, 40);
+    }
+  });
+  const bool ran = access(marker.c_str(), F_OK) == 0;
+  unlink(marker.c_str());
+  rmdir(dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(results.size(), hosts.size());
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    EXPECT_EQ(results[i].status, EchoStatus::Error) << hosts[i].substr(0, 40);
+    EXPECT_FALSE(results[i].error.empty()) << hosts[i].substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace echo_test
 

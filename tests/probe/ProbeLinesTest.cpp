@@ -23,7 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{0.1 + 0.2, ",", "0,3"},  // 15 digits hide the binary tail
                       GeneralCase{2147483647.5, ",", "2147483647,5"},
                       GeneralCase{123456789012345.6, ".", "123456789012346"},
-                      GeneralCase{1e15, ",", "1E15"}, GeneralCase{0.0001, ",", "0,0001"},
+                      GeneralCase{1e15, ",", "1E15"}, GeneralCase{0.0001, ",", "0,0001"}, GeneralCase{0.00001, ",", "1E-5"},
                       GeneralCase{1.5e-7, ",", "1,5E-7"}));
 
 }  // namespace
