@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace platform::linux_ {
 
@@ -93,10 +94,20 @@ std::string LinuxClock::decimalSeparator() const {
   return radix && *radix ? std::string(radix) : std::string(".");
 }
 
-std::string LinuxProcessInfo::executablePath() const {
+std::string LinuxProcessInfo::executablePath() const { return executablePathOf("/proc/self/exe"); }
+
+std::string LinuxProcessInfo::executablePathOf(const std::string& exeLink) {
   char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  const ssize_t n = readlink(exeLink.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<size_t>(n));
+  // Once the file has been removed or replaced (a package upgrade while the program runs), the
+  // kernel adds " (deleted)" to its path. The program still lives at that path: its autostart
+  // entry is named after it, and unticking must find that entry.
+  constexpr std::string_view kDeleted = " (deleted)";
+  struct stat st {};
+  if (path.ends_with(kDeleted) && lstat(path.c_str(), &st) != 0) path.resize(path.size() - kDeleted.size());
+  return path;
 }
 
 std::string LinuxProcessInfo::settingsDir() const {

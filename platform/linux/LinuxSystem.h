@@ -46,6 +46,9 @@ class LinuxClock : public Clock {
 class LinuxProcessInfo : public ProcessInfo {
  public:
   std::string executablePath() const override;
+  // The executable that the link `exeLink` (/proc/<pid>/exe) names: the path the program was
+  // started from, also after that file has been replaced or removed; "" when it cannot be read.
+  static std::string executablePathOf(const std::string& exeLink);
   // $XDG_CONFIG_HOME/korvel, else ~/.config/korvel; created when missing.
   std::string settingsDir() const override;
 };
