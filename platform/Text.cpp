@@ -64,6 +64,7 @@ char32_t foldCase(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0x0410 && c <= 0x042F) return c + 32;  // А..Я
   if (c >= 0x0400 && c <= 0x040F) return c + 80;  // Ѐ..Џ, Ё among them
+  if (c == 0x0490) return 0x0491;                  // Ґ, the code page's last capital
   return c;
 }
 

@@ -1,6 +1,12 @@
 // Windows-1251 at the file boundary, checked against the system's iconv tables.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <climits>
+#include <clocale>
+#include <cwchar>
 
 #include <string>
 
@@ -45,6 +51,31 @@ TEST(Text, CaseInsensitiveComparison) {
   EXPECT_TRUE(platform::equalsIgnoreCase("Host.EXAMPLE", "host.example"));
   EXPECT_FALSE(platform::equalsIgnoreCase("host", "host "));
   EXPECT_FALSE(platform::equalsIgnoreCase("", "a"));
+}
+
+// Every letter of the code page matches its other case, as the system's case tables pair them.
+TEST(Text, EveryWindows1251LetterEqualsItsOtherCase) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (!utf8) GTEST_SKIP() << "no C.UTF-8 locale for the case tables";
+  const locale_t previous = uselocale(utf8);  // the conversions below read the thread's locale
+  for (int b = 0x41; b <= 0xFF; ++b) {
+    if (b == 0x98) continue;
+    const std::string letter = platform::cp1251ToUtf8(std::string(1, static_cast<char>(b)));
+    wchar_t wide = 0;
+    std::mbstate_t state{};
+    if (std::mbrtowc(&wide, letter.data(), letter.size(), &state) == static_cast<size_t>(-1)) continue;
+    const wint_t lower = towlower_l(static_cast<wint_t>(wide), utf8);
+    if (lower == static_cast<wint_t>(wide)) continue;
+    char other[MB_LEN_MAX];
+    std::mbstate_t outState{};
+    const size_t n = std::wcrtomb(other, static_cast<wchar_t>(lower), &outState);
+    if (n == static_cast<size_t>(-1)) continue;
+    const std::string otherCase(other, n);
+    if (platform::cp1251ToUtf8(platform::utf8ToCp1251(otherCase)) != otherCase) continue;  // not in the code page
+    EXPECT_TRUE(platform::equalsIgnoreCase(letter, otherCase)) << letter << " / " << otherCase;
+  }
+  uselocale(previous);
+  freelocale(utf8);
 }
 
 }  // namespace
