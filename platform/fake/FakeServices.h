@@ -51,6 +51,13 @@ class FakeDesktop : public Desktop {
   void openUrl(const std::string& url) override { urls.push_back(url); }
 };
 
+// A HID bus with no device on it.
+class EmptyHidBackend : public HidBackend {
+ public:
+  std::vector<HidInterfaceInfo> enumerate() override { return {}; }
+  std::unique_ptr<HidHandle> open(const std::string&) override { return nullptr; }
+};
+
 class FakeDeviceClasses : public DeviceClasses {
  public:
   std::vector<DeviceClassInfo> classList;

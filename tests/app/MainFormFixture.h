@@ -6,18 +6,11 @@
 #include <string>
 
 #include "app/Program.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
+#include "tests/support/FakePlatform.h"
 
 namespace korvel_test {
 
-// A HID bus with no device on it.
-struct EmptyHidBus : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
-
-struct Windows {
+struct Windows : FakePlatform {
   Windows() {
     char dir[] = "/tmp/korvel-windows-XXXXXX";
     settingsDir = mkdtemp(dir) ? dir : "/tmp";
@@ -33,18 +26,7 @@ struct Windows {
   app::TMainForm& m() { return *program.MainForm(); }
 
   std::string settingsDir;
-  platform::fake::FakeEventLoop loop;
-  platform::fake::FakeClock clock;
-  platform::fake::FakeDesktop desktop;
-  EmptyHidBus hid;
-  platform::fake::FakeDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses deviceClasses;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  platform::fake::FakeProcessInfo process;
-  platform::fake::FakeSingleInstance instance;
-  app::Services services{loop, clock, desktop, hid, notifier, deviceClasses, echo, autostart, reboot, process, instance};
+  app::Services services{makeServices()};
   app::Program program{services};
 };
 

@@ -18,11 +18,6 @@ using headless_test::RecordingLog;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct NoHidBackend : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
-
 struct StubDevice : device::HidDevice {
   std::string product = "HID KORVEL";
   const std::string& productName() const override { return product; }
@@ -84,7 +79,7 @@ class ModelLogTest : public ::testing::Test {
   platform::fake::FakeClock clock;
   RecordingLog log;
   frontend::headless::HeadlessDesktop desktop{log};
-  NoHidBackend hid;
+  platform::fake::EmptyHidBackend hid;
   platform::fake::FakeDeviceNotifier notifier;
   platform::fake::FakeDeviceClasses classes;
   platform::fake::FakeEchoClient echo;

@@ -11,15 +11,9 @@
 
 #include "app/MainForm.h"
 #include "app/Program.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
+#include "tests/support/FakePlatform.h"
 
 namespace probe_test {
-
-struct NoHidBackend : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
 
 inline platform::EchoResult reply(uint32_t ms) { return {platform::EchoStatus::EchoReply, ms, {}}; }
 inline platform::EchoResult timeout() { return {platform::EchoStatus::Timeout, 999, {}}; }
@@ -40,29 +34,14 @@ struct TempDir {
   }
 };
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public ::testing::Test, protected korvel_test::FakePlatform {
  protected:
   TempDir settingsDir;
-  platform::fake::FakeEventLoop loop;
-  platform::fake::FakeClock clock;
-  platform::fake::FakeDesktop desktop;
-  NoHidBackend hid;
-  platform::fake::FakeDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses classes;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  platform::fake::FakeProcessInfo process = withSettingsDir(settingsDir.path);
-  platform::fake::FakeSingleInstance instance;
-  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+  bool settingsDirSet = (process.dir = settingsDir.path, true);
+  app::Services services{makeServices()};
   app::Program program{services};
   app::TMainForm& form = started(program);
 
-  static platform::fake::FakeProcessInfo withSettingsDir(const std::string& dir) {
-    platform::fake::FakeProcessInfo info;
-    info.dir = dir;
-    return info;
-  }
   // The program as it starts: the three windows, then the first pass of the loop.
   static app::TMainForm& started(app::Program& p) {
     if (!p.start()) throw std::runtime_error("the program did not start");

@@ -7,15 +7,9 @@
 #include <string>
 
 #include "app/Program.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
+#include "tests/support/FakePlatform.h"
 
 namespace settings_test {
-
-struct NoHidBackend : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
 
 // Files as bytes, exactly.
 std::string readBytes(const std::filesystem::path& path);
@@ -26,7 +20,7 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 bool makeUnwritable(const std::filesystem::path& path);
 void makeWritable(const std::filesystem::path& path);
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test, protected korvel_test::FakePlatform {
  protected:
   SettingsTest();
   ~SettingsTest() override;
@@ -38,18 +32,7 @@ class SettingsTest : public ::testing::Test {
   static std::string cp1251(const std::string& utf8);
 
   std::filesystem::path root;  // the temporary folder
-  platform::fake::FakeEventLoop loop;
-  platform::fake::FakeClock clock;
-  platform::fake::FakeDesktop desktop;
-  NoHidBackend hid;
-  platform::fake::FakeDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses deviceClasses;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  platform::fake::FakeProcessInfo process;
-  platform::fake::FakeSingleInstance instance;
-  app::Services services{loop, clock, desktop, hid, notifier, deviceClasses, echo, autostart, reboot, process, instance};
+  app::Services services{makeServices()};
   std::unique_ptr<app::Program> program;
 };
 

@@ -3,29 +3,12 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
+#include "tests/support/FakePlatform.h"
 
 namespace {
 
-using namespace platform::fake;
-
-struct Rig {
-  FakeEventLoop loop;
-  FakeClock clock;
-  FakeDesktop desktop;
-  struct NoHid : platform::HidBackend {
-    std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-    std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-  } hid;
-  FakeDeviceNotifier notifier;
-  FakeDeviceClasses classes;
-  FakeEchoClient echo;
-  FakeAutostart autostart;
-  FakeReboot reboot;
-  FakeProcessInfo process;
-  FakeSingleInstance instance;
-  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+struct Rig : korvel_test::FakePlatform {
+  app::Services services{makeServices()};
 };
 
 TEST(ProgramStart, SecondInstanceShowsOnlyTheBoxAndCreatesNothing) {

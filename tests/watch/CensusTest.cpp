@@ -25,8 +25,8 @@ TEST(Census, TwoAdaptersUnderOneExpandedNode) {
 // The display class is found by what it is, not by what the system's language calls it.
 TEST(Census, FindsTheDisplayClassByIdentityInAnyLanguage) {
   WatchRig rig;
-  rig.classes.classList = {{"Видеоадаптеры", "pci-class-04", false}, {"Display adapters", kDisplayId, true}};
-  rig.classes.devices["pci-class-04"] = {{"Sound card", ""}};
+  rig.deviceClasses.classList = {{"Видеоадаптеры", "pci-class-04", false}, {"Display adapters", kDisplayId, true}};
+  rig.deviceClasses.devices["pci-class-04"] = {{"Sound card", ""}};
   rig.setAdapters(1);
   app::TMainForm& m = rig.start();
   ASSERT_EQ(m.DeviceTreeView.nodes().size(), 1u);
@@ -37,7 +37,7 @@ TEST(Census, FindsTheDisplayClassByIdentityInAnyLanguage) {
 
 TEST(Census, AdapterWithoutAnyNameIsListedWithEmptyText) {
   WatchRig rig;
-  rig.classes.devices[kDisplayId] = {{"", "Standard VGA adapter"}, {"", ""}, {"Named", "ignored"}};
+  rig.deviceClasses.devices[kDisplayId] = {{"", "Standard VGA adapter"}, {"", ""}, {"Named", "ignored"}};
   app::TMainForm& m = rig.start();
   ASSERT_EQ(m.DeviceTreeView.nodes().size(), 1u);
   EXPECT_EQ(m.DeviceTreeView.nodes()[0].children, (Children{"Standard VGA adapter", "", "Named"}));
@@ -59,7 +59,7 @@ class CensusFailures : public testing::TestWithParam<CensusCase> {};
 TEST_P(CensusFailures, EndInATreeAndACount) {
   const CensusCase& c = GetParam();
   WatchRig rig;
-  if (!c.classListed) rig.classes.classList.pop_back();
+  if (!c.classListed) rig.deviceClasses.classList.pop_back();
   if (c.setOpens) rig.setAdapters(c.adapters);
   app::TMainForm& m = rig.start();
   EXPECT_EQ(m.DeviceTreeView.nodes().size(), c.nodes);

@@ -7,29 +7,22 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
+#include "tests/support/FakePlatform.h"
 
 namespace watch_test {
 
 inline constexpr const char* kDisplayId = "pci-class-03";
 
-struct NoHidBackend : platform::HidBackend {
-  std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-};
-
-class WatchRig {
+class WatchRig : public korvel_test::FakePlatform {
  public:
-  // `deviceClasses` replaces the fake class layer (a real one over a test bed).
-  explicit WatchRig(platform::DeviceClasses* deviceClasses = nullptr)
-      : services{loop, clock, desktop, hid, notifier, deviceClasses ? *deviceClasses : classes, echo, autostart,
-                 reboot, process, instance} {
+  // `classLayer` replaces the fake class layer (a real one over a test bed).
+  explicit WatchRig(platform::DeviceClasses* classLayer = nullptr)
+      : services{makeServices(classLayer ? *classLayer : deviceClasses)} {
     std::string dir = (std::filesystem::temp_directory_path() / "korvel-watch-XXXXXX").string();
     settingsDir_ = mkdtemp(dir.data()) ? dir : std::string();
     process.dir = settingsDir_;
     // A class listed before the display class, whose description says nothing about displays.
-    classes.classList = {{"Мониторы", "pci-class-02", false}, {"Display controller", kDisplayId, true}};
+    deviceClasses.classList = {{"Мониторы", "pci-class-02", false}, {"Display controller", kDisplayId, true}};
   }
   ~WatchRig() {
     program.reset();
@@ -40,7 +33,7 @@ class WatchRig {
   void setAdapters(int n) {
     std::vector<platform::DeviceInfo> list;
     for (int i = 1; i <= n; ++i) list.push_back({"Adapter " + std::to_string(i), "PCI adapter"});
-    classes.devices[kDisplayId] = list;
+    deviceClasses.devices[kDisplayId] = list;
   }
 
   // Starts the program: the first census sees the adapters set so far.
@@ -81,17 +74,6 @@ class WatchRig {
   app::TMainForm& main() { return *program->MainForm(); }
   watch::TTool& tool() { return *program->Tool(); }
 
-  platform::fake::FakeEventLoop loop;
-  platform::fake::FakeClock clock;
-  platform::fake::FakeDesktop desktop;
-  NoHidBackend hid;
-  platform::fake::FakeDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses classes;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  platform::fake::FakeProcessInfo process;
-  platform::fake::FakeSingleInstance instance;
   app::Services services;
   std::unique_ptr<app::Program> program;
 
