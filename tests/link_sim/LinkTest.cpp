@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SimLink.h"
+#include "platform/Diagnostics.h"
 
 namespace linksim {
 namespace {
@@ -179,6 +180,21 @@ TEST_P(UnplugTheWatchdog, GivesTheDeviceBackShowsTheUnlinkedStateAndARepluggedOn
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherHidDevicePresent, UnplugTheWatchdog, ::testing::Bool());
+
+TEST(LinkOverSimulatedBus, AWatchdogThatCannotBeOpenedIsListedButTheUserIsToldThatNothingReachesIt) {
+  std::vector<std::string> warnings;
+  platform::setWarningSink([&](const std::string& text) { warnings.push_back(text); });
+  SimLink s;
+  const std::string path = s.bus.plug({"HID KORVEL", sim::SimWatchdog::kCaps, false});
+  s.start();
+  s.rig.loop.advance(1000);
+  platform::setWarningSink({});
+  EXPECT_TRUE(s.form().DeviceLinked);
+  EXPECT_TRUE(s.bus.written(path).empty());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("udev rule"), std::string::npos) << warnings[0];
+}
 
 }  // namespace
 }  // namespace linksim
