@@ -6,6 +6,7 @@
 #include "device/HidController.h"
 #include "device/HidReader.h"
 #include "device/ProductString.h"
+#include "platform/Diagnostics.h"
 
 namespace device {
 namespace {
@@ -31,7 +32,11 @@ class DeviceObject final : public HidDevice {
     held_ = true;
     loop_ = &loop;
     deliver_ = std::move(deliver);
-    ensureOpen();
+    // The program goes on as linked and every write is lost unnoticed; only this line tells the
+    // user why (on Linux, usually a hidraw node without the access the udev rule gives).
+    if (!ensureOpen())
+      platform::warn("cannot open the HID device \"" + product_ + "\" (" + path_ +
+                     ") for reading and writing: nothing reaches it; see \"The udev rule\" in README");
   }
   void markGone() { gone_ = true; }
   // The reader saw the device go, though the system may list it again by now.

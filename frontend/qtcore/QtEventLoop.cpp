@@ -51,7 +51,10 @@ void QtEventLoop::processEventsFor(int ms) {
 
 void QtEventLoop::quit() {
   quitting_ = true;
-  QCoreApplication::quit();
+  // Not quit(): under a window system quit() first asks every window to close, and the main
+  // window refuses a close from outside, so the program would go on running. The program's own
+  // end cannot be refused.
+  QCoreApplication::exit(0);
 }
 
 }  // namespace frontend::qtcore

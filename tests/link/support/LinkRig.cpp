@@ -44,14 +44,20 @@ std::string FrameName(const std::vector<uint8_t>& r) {
   return "unknown";
 }
 
-LinkRig::LinkRig()
-    : services_{loop, clock, desktop, hid_, notifier, deviceClasses, echo, autostart, reboot, process, instance} {
+LinkRig::LinkRig() : LinkRig(nullptr, nullptr) {}
+
+LinkRig::LinkRig(platform::HidBackend& bus, platform::DeviceNotifier& busNotifier) : LinkRig(&bus, &busNotifier) {}
+
+LinkRig::LinkRig(platform::HidBackend* hid, platform::DeviceNotifier* deviceNotifier)
+    : services_{loop,   clock,     desktop, hid ? *hid : hid_, deviceNotifier ? *deviceNotifier : notifier, deviceClasses,
+                echo,   autostart, reboot,  process,           instance} {
   services_.sessionEnd = &sessionEnd;
-  services_.makeHidController = [this](platform::HidBackend&, platform::EventLoop& l) {
-    auto c = std::make_unique<FakeHidController>(l, writes);
-    bus_ = c.get();
-    return c;
-  };
+  if (!hid)
+    services_.makeHidController = [this](platform::HidBackend&, platform::EventLoop& l) {
+      auto c = std::make_unique<FakeHidController>(l, writes);
+      bus_ = c.get();
+      return c;
+    };
   // A folder of its own, so that handlers which store settings never meet another test's file.
   std::string pattern = (std::filesystem::temp_directory_path() / "korvel-link-XXXXXX").string();
   if (mkdtemp(pattern.data())) process.dir = pattern;

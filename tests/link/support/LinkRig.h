@@ -1,6 +1,6 @@
 #pragma once
 // The program as app::Program builds it, on fake services and virtual time, with the controller
-// double in place of the real HID controller.
+// double in place of the real HID controller, or with the real controller over a given bus.
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -25,6 +25,9 @@ std::string FrameName(const std::vector<uint8_t>& report);
 class LinkRig {
  public:
   LinkRig();
+  // The real HID controller over `bus`, told of device changes by `busNotifier`; bus() and the write
+  // record are not used then.
+  LinkRig(platform::HidBackend& bus, platform::DeviceNotifier& busNotifier);
   ~LinkRig();
 
   platform::fake::FakeEventLoop loop;
@@ -77,6 +80,8 @@ class LinkRig {
     std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
     std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
   } hid_;
+  LinkRig(platform::HidBackend* hid, platform::DeviceNotifier* notifier);
+
   app::Services services_;
   std::unique_ptr<app::Program> program_;
   FakeHidController* bus_ = nullptr;

@@ -1,0 +1,134 @@
+// The program with its window, run on the offscreen platform with the simulated device and the
+// report trace: what went over the link in its first seconds, and how SIGTERM ends it. (The tray
+// menu's close cannot be reached offscreen: there is no notification area.)
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <ctime>
+
+#include "support/HeadlessProcess.h"
+
+namespace {
+using headless_test::HeadlessProcess;
+
+const QString kProgram = QStringLiteral(KORVEL_PROGRAM);
+
+struct TraceLine {
+  long ms;
+  bool out;
+  std::vector<int> bytes;
+};
+
+std::vector<TraceLine> Trace(const QStringList& lines) {
+  static const QRegularExpression kTrace(QStringLiteral("^trace (\\d+) (out|in)((?: [0-9A-F]{2})*)$"));
+  std::vector<TraceLine> trace;
+  for (const QString& line : lines) {
+    const QRegularExpressionMatch m = kTrace.match(line);
+    if (!m.hasMatch()) continue;
+    TraceLine t{m.captured(1).toLong(), m.captured(2) == "out", {}};
+    for (const QString& hex : m.captured(3).split(' ', Qt::SkipEmptyParts)) t.bytes.push_back(hex.toInt(nullptr, 16));
+    trace.push_back(std::move(t));
+  }
+  return trace;
+}
+
+bool StartsWith(const TraceLine& t, std::initializer_list<int> prefix) {
+  return t.bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), t.bytes.begin());
+}
+
+// A report whose bytes after `prefix` are all 0.
+bool IsOnly(const TraceLine& t, std::initializer_list<int> prefix) {
+  return StartsWith(t, prefix) && std::all_of(t.bytes.begin() + static_cast<long>(prefix.size()), t.bytes.end(),
+                                              [](int b) { return b == 0; });
+}
+
+bool IsHeartbeat(const TraceLine& t) { return t.out && StartsWith(t, {0, 19, 47}) && !IsOnly(t, {0, 19, 47}); }
+
+// The date and time bytes of a Heartbeat for the local clock now: year - 2000, month, day, hour,
+// minute.
+std::vector<int> ClockBytes() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {(local.tm_year + 1900 - 2000) % 256, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+class SimulatedRun : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    // The offscreen platform needs no display; the system bus of the machine is not reached.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korvel-test-bus");
+  }
+};
+
+TEST_P(SimulatedRun, FirstSecondsQueryThenFeedTheDeviceAndSigtermEndsWithTheNoticeWhenAsked) {
+  const bool notice = GetParam();
+  HeadlessProcess run;
+  if (notice) run.writeSettings("[Message_KV_Correct]\r\nCheckboxVal=1\r\n");
+  const std::vector<int> clockBefore = ClockBytes();
+  ASSERT_TRUE(run.start(kProgram, {"--simulate", "--trace"}));
+  // About two and a half seconds of traffic: five Heartbeats.
+  const auto heartbeats = [&run] {
+    const std::vector<TraceLine> trace = Trace(run.lines());
+    return std::count_if(trace.begin(), trace.end(), IsHeartbeat);
+  };
+  QDeadlineTimer deadline(10'000);
+  while (heartbeats() < 5 && !deadline.hasExpired()) run.waitForLine(QStringLiteral("\x01"), 100);
+  const std::vector<int> clockAfter = ClockBytes();
+  run.signal(SIGTERM);
+  ASSERT_EQ(run.waitForExit(5000), 0) << run.lines().join('\n').toStdString();
+
+  const std::vector<TraceLine> trace = Trace(run.lines());
+  std::vector<TraceLine> out;
+  std::copy_if(trace.begin(), trace.end(), std::back_inserter(out), [](const TraceLine& t) { return t.out; });
+  ASSERT_GE(out.size(), 3u) << run.lines().join('\n').toStdString();
+  for (const TraceLine& t : trace) EXPECT_EQ(t.bytes.size(), 65u);
+
+  // The first tick after the link: both queries, then a Heartbeat, together.
+  EXPECT_TRUE(IsOnly(out[0], {0, 90, 95, 70}));
+  EXPECT_TRUE(IsOnly(out[1], {0, 100, 105, 100}));
+  EXPECT_TRUE(IsHeartbeat(out[2]));
+  EXPECT_LE(out[2].ms - out[0].ms, 100);
+
+  // Then a Heartbeat every 500 ms, carrying the local date and time and no keep-on marker.
+  std::vector<TraceLine> beats;
+  std::copy_if(out.begin(), out.end(), std::back_inserter(beats), IsHeartbeat);
+  ASSERT_GE(beats.size(), 5u);
+  for (size_t i = 1; i < beats.size(); ++i) {
+    EXPECT_GE(beats[i].ms - beats[i - 1].ms, 250) << "Heartbeat " << i;
+    EXPECT_LE(beats[i].ms - beats[i - 1].ms, 1000) << "Heartbeat " << i;
+  }
+  const double period = static_cast<double>(beats.back().ms - beats.front().ms) / static_cast<double>(beats.size() - 1);
+  EXPECT_NEAR(period, 500, 75);
+  for (const TraceLine& beat : beats) {
+    EXPECT_EQ(beat.bytes[3], 0);
+    EXPECT_EQ(beat.bytes[4], 0);
+    const std::vector<int> sent(beat.bytes.begin() + 5, beat.bytes.begin() + 10);
+    EXPECT_TRUE(sent == clockBefore || sent == clockAfter) << "Heartbeat at " << beat.ms << " ms";
+  }
+
+  // The device's answers: its settings (beep on, countdown 5 minutes, firmware 12), which tick the
+  // beep box and so send BeepOn, and its three stored resets.
+  std::vector<TraceLine> in;
+  std::copy_if(trace.begin(), trace.end(), std::back_inserter(in), [](const TraceLine& t) { return !t.out; });
+  ASSERT_EQ(in.size(), 4u) << run.lines().join('\n').toStdString();
+  EXPECT_TRUE(IsOnly(in[0], {0, 0, 90, 95, 90, 1, 4, 12}));
+  EXPECT_TRUE(IsOnly(in[1], {0, 0, 100, 105, 100, 0, 24, 3, 5, 7, 9}));
+  EXPECT_TRUE(IsOnly(in[2], {0, 0, 100, 105, 100, 0, 24, 11, 18, 23, 41}));
+  EXPECT_TRUE(IsOnly(in[3], {0, 0, 100, 105, 100, 0, 25, 1, 1, 0, 5}));
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const TraceLine& t) { return IsOnly(t, {0, 50, 55, 60}); }), 1);
+
+  // SIGTERM is the end of the session: the notice last, when the setting asks for it.
+  const auto notices = std::count_if(out.begin(), out.end(), [](const TraceLine& t) { return IsOnly(t, {0, 19, 47}); });
+  EXPECT_EQ(notices, notice ? 1 : 0);
+  if (notice) {
+    EXPECT_TRUE(IsOnly(out.back(), {0, 19, 47}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoticeSetting, SimulatedRun, ::testing::Bool(),
+                         [](const auto& param) { return std::string(param.param ? "Ticked" : "Clear"); });
+
+}  // namespace
