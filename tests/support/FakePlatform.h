@@ -19,10 +19,12 @@ struct FakePlatform {
   platform::fake::FakeProcessInfo process;
   platform::fake::FakeSingleInstance instance;
 
-  app::Services makeServices() { return makeServices(deviceClasses); }
-  // The same with another device-class layer (a real one over a test bed).
-  app::Services makeServices(platform::DeviceClasses& classes) {
-    return {loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+  app::Services makeServices() { return makeServices(hid, notifier, deviceClasses); }
+  // The same with another HID bus, device monitor or device-class layer (a simulated bus, a real
+  // layer over a test bed).
+  app::Services makeServices(platform::HidBackend& bus, platform::DeviceNotifier& monitor,
+                             platform::DeviceClasses& classes) {
+    return {loop, clock, desktop, bus, monitor, classes, echo, autostart, reboot, process, instance};
   }
 };
 

@@ -17,7 +17,7 @@ class WatchRig : public korvel_test::FakePlatform {
  public:
   // `classLayer` replaces the fake class layer (a real one over a test bed).
   explicit WatchRig(platform::DeviceClasses* classLayer = nullptr)
-      : services{makeServices(classLayer ? *classLayer : deviceClasses)} {
+      : services{makeServices(hid, notifier, classLayer ? *classLayer : deviceClasses)} {
     std::string dir = (std::filesystem::temp_directory_path() / "korvel-watch-XXXXXX").string();
     settingsDir_ = mkdtemp(dir.data()) ? dir : std::string();
     process.dir = settingsDir_;

@@ -48,11 +48,10 @@ LinkRig::LinkRig() : LinkRig(nullptr, nullptr) {}
 
 LinkRig::LinkRig(platform::HidBackend& bus, platform::DeviceNotifier& busNotifier) : LinkRig(&bus, &busNotifier) {}
 
-LinkRig::LinkRig(platform::HidBackend* hid, platform::DeviceNotifier* deviceNotifier)
-    : services_{loop,   clock,     desktop, hid ? *hid : hid_, deviceNotifier ? *deviceNotifier : notifier, deviceClasses,
-                echo,   autostart, reboot,  process,           instance} {
+LinkRig::LinkRig(platform::HidBackend* bus, platform::DeviceNotifier* busNotifier)
+    : services_{makeServices(bus ? *bus : hid, busNotifier ? *busNotifier : notifier, deviceClasses)} {
   services_.sessionEnd = &sessionEnd;
-  if (!hid)
+  if (!bus)
     services_.makeHidController = [this](platform::HidBackend&, platform::EventLoop& l) {
       auto c = std::make_unique<FakeHidController>(l, writes);
       bus_ = c.get();

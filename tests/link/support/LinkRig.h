@@ -7,9 +7,8 @@
 
 #include "FakeHidController.h"
 #include "app/Program.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
 #include "platform/fake/FakeSessionEnd.h"
+#include "tests/support/FakePlatform.h"
 
 namespace linktest {
 
@@ -22,7 +21,7 @@ std::vector<uint8_t> StatisticsRecord(uint8_t year, uint8_t month, uint8_t day, 
 // The frame a write carried, by name ("Heartbeat", "SetCountdown 3", "TestOutput 130", …).
 std::string FrameName(const std::vector<uint8_t>& report);
 
-class LinkRig {
+class LinkRig : public korvel_test::FakePlatform {
  public:
   LinkRig();
   // The real HID controller over `bus`, told of device changes by `busNotifier`; bus() and the write
@@ -30,16 +29,6 @@ class LinkRig {
   LinkRig(platform::HidBackend& bus, platform::DeviceNotifier& busNotifier);
   ~LinkRig();
 
-  platform::fake::FakeEventLoop loop;
-  platform::fake::FakeClock clock;
-  platform::fake::FakeDesktop desktop;
-  platform::fake::FakeDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses deviceClasses;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  platform::fake::FakeProcessInfo process;
-  platform::fake::FakeSingleInstance instance;
   platform::fake::FakeSessionEnd sessionEnd;
   std::vector<Write> writes;
 
@@ -76,11 +65,7 @@ class LinkRig {
   std::vector<std::string> allFrames() const;
 
  private:
-  struct NoHid : platform::HidBackend {
-    std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-    std::unique_ptr<platform::HidHandle> open(const std::string&) override { return nullptr; }
-  } hid_;
-  LinkRig(platform::HidBackend* hid, platform::DeviceNotifier* notifier);
+  LinkRig(platform::HidBackend* bus, platform::DeviceNotifier* busNotifier);
 
   app::Services services_;
   std::unique_ptr<app::Program> program_;
