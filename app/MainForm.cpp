@@ -239,8 +239,9 @@ void TMainForm::N6Click() {
   if (DeviceLinked) {
     box.text = "Закрыть программу и отключить автоперезагрущик?.";
     if (services.desktop.messageBox(box) != BoxAnswer::Yes) return;
-    // The device may have left while the question was open.
-    if (DeviceLinked) WriteFrame(device::frame::DisableWatchdog);
+    // The device may have left while the question was open, or the session may have ended
+    // meanwhile (its ShutdownNotice is then the last word to the device).
+    if (DeviceLinked && !services.loop.quitting()) WriteFrame(device::frame::DisableWatchdog);
     Terminate();
   } else {
     box.text = "Закрыть программу?";

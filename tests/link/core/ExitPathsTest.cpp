@@ -161,6 +161,20 @@ TEST(SessionEnd, TheShutdownThatAForcedRebootCausesSendsNoNotice) {
   for (const std::string& frame : rig.newFrames()) EXPECT_NE(frame, "ShutdownNotice");
 }
 
+TEST(SessionEnd, TheTrayQuestionAnsweredAfterTheSessionEndedSendsNoDisableWatchdog) {
+  LinkRig rig;
+  rig.startLinked();
+  rig.form().CheckBox7.setChecked(true);
+  rig.newFrames();
+  rig.desktop.onMessageBox = [&](const platform::MessageBoxRequest&) {
+    rig.sessionEnd.announce();  // the session ends while the question is open
+    return platform::BoxAnswer::Yes;
+  };
+  rig.form().N6Click();
+  EXPECT_EQ(rig.newFrames(), std::vector<std::string>{"ShutdownNotice"});
+  EXPECT_TRUE(rig.loop.quitting());
+}
+
 TEST(SessionEnd, TheWindowStopsListeningWhenItGoes) {
   LinkRig rig;
   rig.startAndRun();
