@@ -51,7 +51,10 @@ void QtEventLoop::processEventsFor(int ms) {
 
 void QtEventLoop::quit() {
   quitting_ = true;
-  QCoreApplication::quit();
+  // exit(), not quit(): with widgets, quit() first asks every shown window to close and gives up
+  // when one refuses, as the main window does (it has no close command). The program's end is
+  // not the windows' to veto.
+  QCoreApplication::exit(0);
 }
 
 }  // namespace frontend::qtcore
