@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Screenshots of the main window's pages on a private X server with trayer as notification area.
-# Usage: scripts/screenshot.sh [--out DIR] [PROGRAM OPTIONS...]   (e.g. --simulate)
-# Writes DIR/<n>-<page>.png (default DIR: /tmp/korvel-shots). Needs the build (scripts/run.sh or
-# cmake --build) and Xvfb, trayer, xdotool and imagemagick (scripts/setup.sh installs them).
+# Usage: scripts/screenshot.sh [--out DIR] [--main-png FILE] [PROGRAM OPTIONS...]  (e.g. --simulate)
+# Writes DIR/<n>-<page>.png, each of the whole screen (default DIR: /tmp/korvel-shots). With
+# --main-png it also writes FILE: the main window alone on its statistics page, the picture that
+# README shows (scripts/screenshot.sh --main-png docs/screenshot-main.png --simulate).
+# Needs the build (scripts/run.sh or cmake --build) and Xvfb, trayer, xdotool and imagemagick
+# (scripts/setup.sh installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=/tmp/korvel-shots
-if [ "${1:-}" = "--out" ]; then
-  out=$2
-  shift 2
-fi
+main_png=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out=$2; shift 2 ;;
+    --main-png) main_png=$(realpath -m "$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
 program="$here/build/frontend/qt/korvel"
 [ -x "$program" ] || { echo "screenshot: build the program first ($program)" >&2; exit 1; }
 mkdir -p "$out"
@@ -73,3 +80,16 @@ shot 06-device-page
 click 140 167; shot 07-statistics
 click 140 237; shot 08-countdown
 click 140 307; shot 09-device-settings
+
+if [ -n "$main_png" ]; then
+  # The statistics page once more (the list refills from the device), without the pointer's hover
+  # on a button, cut to the window (its content: no window manager draws a frame here).
+  click 140 167
+  xdotool mousemove 1270 10
+  sleep 0.6
+  mkdir -p "$(dirname "$main_png")"
+  import -window root "$work/main.png"
+  convert "$work/main.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip -define png:compression-level=9 \
+    "$main_png"
+  echo "$main_png"
+fi

@@ -1,8 +1,10 @@
 #pragma once
 // The bus that --simulate runs the program on: one watchdog device holding a few stored resets,
-// whose countdown runs on the steady clock.
+// whose countdown runs on the steady clock. KORVEL_SIM_WATCHDOGS=2 (up to 4) plugs more of them,
+// each with its own firmware version and resets, to try the device chooser.
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "sim/SimHidBus.h"
 
@@ -13,10 +15,10 @@ class DemoBus : public SimHidBus {
   DemoBus();
   ~DemoBus() override;
 
-  SimWatchdog& watchdog() { return *watchdog_; }
+  SimWatchdog& watchdog() { return *watchdogs_.front(); }
 
  private:
-  std::shared_ptr<SimWatchdog> watchdog_;
+  std::vector<std::shared_ptr<SimWatchdog>> watchdogs_;
   std::jthread ticker_;  // lets the countdown run out while no frame comes
 };
 

@@ -172,7 +172,7 @@ void MainWindow::buildPages() {
     int y = 16;
     for (ui::CheckBox* model : models) {
       auto* w = new QCheckBox(page);
-      d.place(w, 16, y, 335, 19);
+      d.place(w, 12, y, 345, 19);
       bindings_.checkBox(*model, w);
       y += 28;
     }

@@ -38,7 +38,11 @@ OutlookBarWidget::OutlookBarWidget(ui::OutlookBar& model, const Design& design, 
       "QToolButton:hover { border-color: rgba(255,255,255,140); background: rgba(255,255,255,30); }"
       "QToolButton:pressed { background: rgba(0,0,0,60); }"
       "QToolButton:disabled { color: rgb(175,175,175); }"
-      "#OutlookPage { background: rgb(128,128,128); }");
+      "#OutlookPage { background: rgb(128,128,128); }"
+      // Over the board the buttons are nearly opaque, so that its print never runs into a caption.
+      "#OutlookBoardPage QToolButton { background: rgba(4,28,14,205); border-color: rgba(170,210,180,80); }"
+      "#OutlookBoardPage QToolButton:hover { background: rgba(24,80,46,215); border-color: rgba(255,255,255,150); }"
+      "#OutlookBoardPage QToolButton:pressed { background: rgba(0,12,6,225); }");
   for (size_t i = 0; i < model.pages().size(); ++i) {
     const ui::OutlookBar::Page& page = model.pages()[i];
     Page widgets;
@@ -49,7 +53,7 @@ OutlookBarWidget::OutlookBarWidget(ui::OutlookBar& model, const Design& design, 
     QObject::connect(widgets.header, &QPushButton::clicked, this, [this, index] { model_.userOpenPage(index); });
     // The device page shows the board behind its buttons; the others the bar's plain grey.
     widgets.content = new PictureBox(this);
-    widgets.content->setObjectName("OutlookPage");
+    widgets.content->setObjectName(i == 0 ? "OutlookBoardPage" : "OutlookPage");
     widgets.content->setAttribute(Qt::WA_StyledBackground);
     for (ui::Button* button : page.buttons) {
       auto* tool = new QToolButton(widgets.content);

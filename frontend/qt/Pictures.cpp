@@ -281,20 +281,23 @@ QPixmap board(const Design& design, QSize size) {
     chip(QRectF(w * 0.30, h * 0.30, 70, 40), "KV-MCU");
     chip(QRectF(w * 0.62, h * 0.62, 44, 26), "24C02");
     chip(QRectF(w * 0.12, h * 0.68, 36, 22), "LDO");
+    // What must stay readable lies in the margins that the bar's button column leaves free: the
+    // connector and the LEDs at the edges, the relay and the print in the strip below the last
+    // button (the chips above show dimly through the buttons).
     p.setPen(QPen(QColor(120, 120, 120), 1));
     p.setBrush(QColor(200, 200, 205));
-    p.drawRect(QRectF(w - 38, h * 0.18, 38, 30));  // USB socket at the board's edge
+    p.drawRect(QRectF(w - 20, h * 0.18, 20, 30));  // USB socket at the board's edge
     p.setBrush(QColor(40, 70, 150));
-    p.drawRect(QRectF(w * 0.08, h * 0.12, 46, 34));  // relay
+    p.drawRect(QRectF(6, h - 24, 34, 20));  // relay
     p.setPen(QColor(235, 235, 235, 190));
     p.setFont(kUnit.font(10, true));
-    p.drawText(QRectF(w * 0.08, h * 0.88, w * 0.84, 16), Qt::AlignCenter, "HID KORVEL  rev 3.5");
-    // Indicator LEDs.
+    p.drawText(QRectF(44, h - 22, w - 88, 16), Qt::AlignCenter, "HID KORVEL  rev 3.5");
+    // Indicator LEDs, down the left edge.
     const QColor leds[] = {QColor(230, 40, 40), QColor(240, 210, 40), QColor(40, 120, 230), QColor(40, 210, 80)};
     for (int i = 0; i < 4; ++i) {
       p.setPen(Qt::NoPen);
       p.setBrush(leds[i]);
-      p.drawEllipse(QPointF(w * 0.62 + i * 14, h * 0.2), 4, 4);
+      p.drawEllipse(QPointF(11, h * 0.3 + i * 14), 4, 4);
     }
   });
 }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "frontend/qt/ToggleSwitch.h"
+#include "frontend/qtcore/QtEventLoop.h"
 #include "tests/qt/QtWindows.h"
 
 namespace {
@@ -176,6 +177,20 @@ TEST(MainWindow, OffersMinimizeOnlyAndIgnoresACloseFromOutside) {
   EXPECT_FALSE(w.main.close());
   EXPECT_TRUE(w.m().form.visible());
   EXPECT_FALSE(w.loop.quitting());
+}
+
+TEST(MainWindow, TheProgramsEndIsNotVetoedByTheShownWindows) {
+  // "Закрыть программу" and the end of the session end the loop while the main window (which
+  // refuses a close from outside) and the countdown window are on the screen.
+  QtWindows w;
+  w.program.Tool()->form.show();
+  ASSERT_TRUE(w.main.isVisible());
+  ASSERT_TRUE(w.tool.isVisible());
+  frontend::qtcore::QtEventLoop loop;
+  QTimer::singleShot(0, [&loop] { loop.quit(); });
+  QTimer::singleShot(3000, [] { QCoreApplication::exit(1); });  // the loop did not end
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(loop.quitting());
 }
 
 TEST(MainWindow, WithoutNotificationAreaHidingMinimizesAndTheTaskbarBringsItBack) {

@@ -1,6 +1,7 @@
 // The simulated HID bus: plugging, notices, handles that block, wake and see a device leave.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 #include "device/Frames.h"
@@ -98,6 +99,18 @@ TEST(DemoBus, OneWatchdogWithStoredResetsAndAFirmwareVersion) {
   EXPECT_EQ(infos[0].product, "HID KORVEL");
   EXPECT_GE(bus.watchdog().resets().size(), 2u);
   EXPECT_NE(bus.watchdog().firmwareVersion(), 0);
+}
+
+TEST(DemoBus, MoreWatchdogsOnRequestEachTellingItselfApart) {
+  setenv("KORVEL_SIM_WATCHDOGS", "2", 1);
+  sim::DemoBus bus;
+  unsetenv("KORVEL_SIM_WATCHDOGS");
+  const auto infos = bus.enumerate();
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0].product, "HID KORVEL");
+  EXPECT_EQ(infos[1].product, "HID KORVEL");
+  EXPECT_NE(infos[0].path, infos[1].path);
+  EXPECT_EQ(bus.watchdog().firmwareVersion(), 12);  // the first is the one the demo always had
 }
 
 }  // namespace
