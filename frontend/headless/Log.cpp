@@ -30,6 +30,8 @@ std::string streamLine(const std::string& timestamp, const std::string& text) {
 }
 
 void StreamLog::write(LogLevel, const std::string& text) {
+  // The clock's time-zone lookup is not safe to run on two threads at once.
+  std::lock_guard lock(mutex_);
   const std::string stamp =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
   const std::string line = streamLine(stamp, text) + "\n";

@@ -3,6 +3,7 @@
 // standard error is connected to it.
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace frontend::headless {
@@ -20,7 +21,8 @@ class Log {
 };
 
 // One plain-text line per entry: "YYYY-MM-DD HH:MM:SS.mmm <text>", local time. Line breaks inside
-// a text become blanks, so every line of the stream starts with its timestamp.
+// a text become blanks, so every line of the stream starts with its timestamp. Entries may come
+// from any thread (the platform's warnings do): one at a time.
 class StreamLog : public Log {
  public:
   explicit StreamLog(std::FILE* stream = stderr) : stream_(stream) {}
@@ -28,6 +30,7 @@ class StreamLog : public Log {
 
  private:
   std::FILE* stream_;
+  std::mutex mutex_;
 };
 
 // Entries sent to the journal with their priority; the journal keeps its own timestamps. Falls back
