@@ -47,7 +47,7 @@ TEST_F(QtLoop, SameIntervalKeepsTheWaitADifferentOneRestartsIt) {
 
 TEST_F(QtLoop, InvokeAndWaitReturnsAfterTheWorkRanOnTheLoopThread) {
   bool ranOnLoop = false;
-  bool returned = false;
+  std::atomic<bool> returned{false};
   const auto loopThread = std::this_thread::get_id();
   std::jthread reader([&](std::stop_token stop) {
     returned = loop.invokeAndWait([&] { ranOnLoop = std::this_thread::get_id() == loopThread; }, stop);
