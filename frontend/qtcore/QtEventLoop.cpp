@@ -51,7 +51,9 @@ void QtEventLoop::processEventsFor(int ms) {
 
 void QtEventLoop::quit() {
   quitting_ = true;
-  QCoreApplication::quit();
+  // exit(), not quit(): with widgets, quit() first asks every window to close and gives up when
+  // one refuses, and the main window refuses a close from outside, so the program would not end.
+  QCoreApplication::exit(0);
 }
 
 }  // namespace frontend::qtcore

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "frontend/qt/ToggleSwitch.h"
+#include "frontend/qtcore/QtEventLoop.h"
 #include "tests/qt/QtWindows.h"
 
 namespace {
@@ -176,6 +177,17 @@ TEST(MainWindow, OffersMinimizeOnlyAndIgnoresACloseFromOutside) {
   EXPECT_FALSE(w.main.close());
   EXPECT_TRUE(w.m().form.visible());
   EXPECT_FALSE(w.loop.quitting());
+}
+
+TEST(MainWindow, TheProgramsEndLeavesTheLoopThoughTheWindowRefusesACloseFromOutside) {
+  // The end of the session and "close the program" quit the loop while the window is shown.
+  QtWindows w;
+  w.main.show();
+  frontend::qtcore::QtEventLoop loop;
+  QTimer::singleShot(0, [&loop] { loop.quit(); });
+  QTimer::singleShot(2000, [] { QCoreApplication::exit(1); });  // the loop did not end
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(loop.quitting());
 }
 
 TEST(MainWindow, WithoutNotificationAreaHidingMinimizesAndTheTaskbarBringsItBack) {
