@@ -11,6 +11,12 @@ HeartbeatStats::HeartbeatStats(size_t beats, size_t links) {
   deviationsMs_.reserve(beats);
   links_.reserve(links);
   firstMs_.reserve(links);
+  servedUs_.reserve(links);
+}
+
+int64_t HeartbeatStats::firstServedSince(int64_t fromUs) const {
+  const auto it = std::lower_bound(servedUs_.begin(), servedUs_.end(), fromUs);
+  return it == servedUs_.end() ? -1 : *it;
 }
 
 int64_t HeartbeatStats::nowUs() {
@@ -24,6 +30,7 @@ void HeartbeatStats::readSettings(int handle, int64_t atUs) {
   for (Link& link : links_)
     if (link.handle == handle && !link.served) {
       link.served = true;
+      servedUs_.push_back(atUs);
       firstMs_.push_back(static_cast<double>(atUs - link.atUs) / 1000.0);
     }
 }

@@ -31,6 +31,8 @@ class HeartbeatStats {
     long links = 0, linksServed = 0;  // links, and those whose ReadSettings went out
   };
   Summary summary() const;
+  // When the first ReadSettings at or after `fromUs` went out; -1 when none has yet.
+  int64_t firstServedSince(int64_t fromUs) const;
   // "first=11.0ms p50=0.4ms p99=1.2ms max=3.1ms gaps=0 beats=120"
   static std::string format(const Summary& s);
 
@@ -43,6 +45,7 @@ class HeartbeatStats {
   std::vector<Link> links_;
   std::vector<double> firstMs_;
   std::vector<float> deviationsMs_;
+  std::vector<int64_t> servedUs_;  // each link's ReadSettings, in order
   int lastHandle_ = -1;
   int64_t lastBeatUs_ = 0;
   int gaps_ = 0;
