@@ -28,10 +28,11 @@ class DeviceObject final : public HidDevice {
     return handle_->write(data, length) == static_cast<long>(length);
   }
 
-  void checkOut(platform::EventLoop& loop, HidReader::Deliver deliver) {
+  void checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone) {
     held_ = true;
     loop_ = &loop;
     deliver_ = std::move(deliver);
+    onGone_ = std::move(onGone);
     // The program goes on as linked and every write is lost unnoticed; only this line tells the
     // user why (on Linux, usually a hidraw node without the access the udev rule gives).
     if (!ensureOpen())
@@ -58,7 +59,7 @@ class DeviceObject final : public HidDevice {
     if (!handle_) handle_ = backend_.open(path_);
     if (!handle_) return false;
     const size_t inputLength = caps().inputReportByteLength;
-    if (held_ && !reader_ && inputLength > 0) reader_ = std::make_unique<HidReader>(*handle_, inputLength, *loop_, deliver_);
+    if (held_ && !reader_ && inputLength > 0) reader_ = std::make_unique<HidReader>(*handle_, inputLength, *loop_, deliver_, onGone_);
     return true;
   }
 
@@ -70,6 +71,7 @@ class DeviceObject final : public HidDevice {
   bool gone_ = false;
   platform::EventLoop* loop_ = nullptr;
   HidReader::Deliver deliver_;
+  HidReader::Gone onGone_;
   std::unique_ptr<platform::HidHandle> handle_;
   std::unique_ptr<HidReader> reader_;  // after handle_: it reads the handle until it is joined
 };
@@ -111,7 +113,7 @@ class Controller final : public HidController {
     if (index < 0 || static_cast<size_t>(index) >= list_.size()) return nullptr;
     const std::shared_ptr<DeviceObject>& device = list_[static_cast<size_t>(index)];
     if (device->held() || device->gone()) return nullptr;
-    device->checkOut(loop_, deliverTo(device));
+    device->checkOut(loop_, deliverTo(device), noticeOfLoss());
     return device.get();
   }
 
@@ -186,6 +188,18 @@ class Controller final : public HidController {
       const std::shared_ptr<DeviceObject> self = weak.lock();
       const DeviceDataHandler handler = onDeviceData;  // the handler may replace onDeviceData
       if (self && handler) handler(*self, reportId, payload.data(), static_cast<uint16_t>(payload.size()));
+    };
+  }
+
+  // A held device's reader saw it go. The system's notices may all have been handled before
+  // that (a device that reset itself is listed again under its name at once, and a busy machine
+  // wakes the reader late): without a notice of its own the device would stay unlinked until
+  // some other device changed.
+  HidReader::Gone noticeOfLoss() {
+    return [&loop = loop_, this, alive = std::weak_ptr<int>(alive_)] {
+      loop.post([this, alive] {
+        if (alive.lock()) deviceNodesChanged();
+      });
     };
   }
 

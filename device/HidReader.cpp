@@ -4,11 +4,13 @@
 
 namespace device {
 
-HidReader::HidReader(platform::HidHandle& handle, size_t inputLength, platform::EventLoop& loop, Deliver deliver)
+HidReader::HidReader(platform::HidHandle& handle, size_t inputLength, platform::EventLoop& loop, Deliver deliver,
+                     Gone onGone)
     : handle_(handle),
       inputLength_(inputLength),
       loop_(loop),
       deliver_(std::move(deliver)),
+      onGone_(std::move(onGone)),
       thread_([this](std::stop_token stop) { run(stop); }) {}
 
 HidReader::~HidReader() { stop(); }
@@ -31,6 +33,7 @@ void HidReader::run(std::stop_token stop) {
     const platform::HidReadStatus status = handle_.read(buffer.data(), buffer.size(), got);
     if (status == platform::HidReadStatus::Gone) {
       sawGone_ = true;  // the next notice makes the controller drop the device
+      if (onGone_) onGone_();
       return;
     }
     if (status != platform::HidReadStatus::Report || got == 0) continue;

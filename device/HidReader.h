@@ -18,9 +18,13 @@ class HidReader {
   // belongs to the call: the reader has moved on to the next read only after it returned.
   using Deliver = std::function<void(uint8_t reportId, const std::vector<uint8_t>& payload)>;
 
+  // Runs on the reader's thread once it has seen the device go.
+  using Gone = std::function<void()>;
+
   // Starts reading `handle` in reports of `inputLength` bytes (report ID included). The handle
   // must outlive the reader.
-  HidReader(platform::HidHandle& handle, size_t inputLength, platform::EventLoop& loop, Deliver deliver);
+  HidReader(platform::HidHandle& handle, size_t inputLength, platform::EventLoop& loop, Deliver deliver,
+            Gone onGone = {});
   // Stops and joins, as stop() does.
   ~HidReader();
   HidReader(const HidReader&) = delete;
@@ -41,6 +45,7 @@ class HidReader {
   const size_t inputLength_;
   platform::EventLoop& loop_;
   const Deliver deliver_;
+  const Gone onGone_;
   std::atomic<bool> sawGone_{false};
   std::jthread thread_;  // last: starts once everything it reads is in place
 };

@@ -37,6 +37,7 @@ class TracingHidBackend : public platform::HidBackend {
  private:
   friend class TracingHandle;
   struct Log {
+    Log(Sink s, MsClock c, int64_t st) : sink(std::move(s)), clock(std::move(c)), start(st) {}
     Sink sink;
     MsClock clock;
     int64_t start;

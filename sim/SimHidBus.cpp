@@ -32,6 +32,7 @@ struct SimHidBus::Core {
   std::vector<std::shared_ptr<Device>> present;       // in the system's enumeration order
   std::map<std::string, std::shared_ptr<Device>> all;  // every device ever plugged, by path
   int nextNumber = 0;
+  size_t historyLimit = SIZE_MAX;  // written reports kept per device
 
   // Queues a report on every open handle of `device`. Takes the lock.
   void deliver(Device& device, const std::vector<uint8_t>& report) {
@@ -67,6 +68,9 @@ class SimHandle : public platform::HidHandle {
       std::lock_guard lock(core_->m);
       if (!device_->present) return -1;
       device_->written.emplace_back(data, data + length);
+      if (device_->written.size() > core_->historyLimit)
+        device_->written.erase(device_->written.begin(),
+                               device_->written.end() - static_cast<std::ptrdiff_t>(core_->historyLimit));
       watchdog = device_->watchdog;
     }
     // Without the lock: the watchdog answers at once, and its replies take the lock to queue.
@@ -185,6 +189,7 @@ void SimHidBus::unplug(const std::string& path) {
   {
     std::lock_guard lock(core_->m);
     if (!removeDevice(*core_, path)) return;
+    if (core_->historyLimit != SIZE_MAX) core_->all.erase(path);
   }
   notify();
 }
@@ -242,6 +247,11 @@ void SimHidBus::pollWatchdogs() {
       if (device->watchdog) watchdogs.push_back(device->watchdog);
   }
   for (const auto& watchdog : watchdogs) watchdog->poll();
+}
+
+void SimHidBus::limitHistory(size_t reports) {
+  std::lock_guard lock(core_->m);
+  core_->historyLimit = reports;
 }
 
 std::vector<platform::HidInterfaceInfo> SimHidBus::enumerate() {

@@ -79,6 +79,11 @@ void SimWatchdog::setOnReset(std::function<void(const StoredReset&)> onReset) {
   onReset_ = std::move(onReset);
 }
 
+void SimWatchdog::limitHistory(size_t frames) {
+  std::lock_guard lock(m_);
+  historyLimit_ = frames;
+}
+
 void SimWatchdog::receive(const uint8_t* report, size_t length) {
   Reports out;
   std::vector<StoredReset> recorded;
@@ -103,6 +108,8 @@ void SimWatchdog::take(const uint8_t* report, size_t length, Reports& out) {
   namespace r = device::reply;
   const FrameKind kind = kindOf(report, length);
   received_.push_back({kind, std::vector<uint8_t>(report, report + length)});
+  if (received_.size() > historyLimit_)
+    received_.erase(received_.begin(), received_.end() - static_cast<std::ptrdiff_t>(historyLimit_));
   switch (kind) {
     case FrameKind::ReadSettings:
       out.push_back(reply({0, r::SettingsReply.b1, r::SettingsReply.b2, r::SettingsReply.b3,

@@ -85,6 +85,8 @@ class SimWatchdog {
   std::vector<ReceivedFrame> received() const;
   std::vector<uint8_t> testOutputs() const;  // the TestOutput codes in order
   int shutdownNotices() const;
+  // For long runs (benchmarks): received() keeps only the newest `frames` frames.
+  void limitHistory(size_t frames);
   // Called (without the lock) with each reset that an expired countdown records.
   void setOnReset(std::function<void(const StoredReset&)> onReset);
 
@@ -102,6 +104,7 @@ class SimWatchdog {
   std::optional<StoredReset> lastHeartbeatTime_;
   int64_t lastHeartbeatAt_ = 0;
   std::vector<ReceivedFrame> received_;
+  size_t historyLimit_ = SIZE_MAX;
   std::vector<uint8_t> testOutputs_;
   int shutdownNotices_ = 0;
   std::function<void(const std::vector<uint8_t>&)> send_;

@@ -150,6 +150,21 @@ TEST_F(HidControllerTest, HeldDeviceThatCameBackUnderTheSameNameIsANewDevice) {
   EXPECT_EQ(bus.written(dog), (std::vector<std::vector<uint8_t>>{{0, 7}}));
 }
 
+TEST_F(HidControllerTest, HeldDeviceThatCameBackIsFoundAlsoWhenItsOnlyNoticeCameBeforeTheReaderSawItGo) {
+  // The system's notices of a quick reset are handled at once; the reader wakes later.
+  const std::string dog = plug("HID KORVEL");
+  create();
+  HidDevice* held = ctl->checkOutByIndex(0);
+  ASSERT_NE(held, nullptr);
+  bus.replug(dog);
+  ctl->deviceNodesChanged();
+  while (changes == 0 && loop.waitForPosted(10'000)) loop.drain();
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(held->gone());
+  loop.drain();
+  EXPECT_EQ(changes, 1);  // one event for the one departure
+}
+
 TEST_F(HidControllerTest, CheckOutOnlyForAValidIndexOfAFreeDevice) {
   plug("a");
   plug("b");

@@ -64,6 +64,31 @@ TEST(SimHidBus, WatchdogAnswersOnEveryOpenHandleOfItsDevice) {
   EXPECT_EQ(bus.written(path), std::vector<Bytes>{request});
 }
 
+TEST(SimHidBus, LimitedHistoryKeepsTheNewestReportsAndForgetsUnpluggedDevices) {
+  sim::SimHidBus bus;
+  auto watchdog = std::make_shared<sim::SimWatchdog>();
+  const std::string path = bus.plugWatchdog(watchdog);
+  const std::string keyboard = bus.plugKeyboard();
+  bus.limitHistory(2);
+  watchdog->limitHistory(2);
+  auto handle = bus.open(path);
+  for (uint8_t i = 1; i <= 5; ++i) {
+    const Bytes report{0, i};
+    handle->write(report.data(), report.size());
+  }
+  EXPECT_EQ(bus.written(path), (std::vector<Bytes>{{0, 4}, {0, 5}}));
+  ASSERT_EQ(watchdog->received().size(), 2u);
+  EXPECT_EQ(watchdog->received()[1].report, (Bytes{0, 5}));
+  {
+    auto keys = bus.open(keyboard);
+    const Bytes report{0, 1};
+    keys->write(report.data(), report.size());
+  }
+  ASSERT_EQ(bus.written(keyboard).size(), 1u);
+  bus.unplug(keyboard);
+  EXPECT_TRUE(bus.written(keyboard).empty());
+}
+
 TEST(SimHidBus, BlockedReadEndsWithWakeOrWhenTheDeviceLeaves) {
   sim::SimHidBus bus;
   const std::string path = bus.plugKeyboard();

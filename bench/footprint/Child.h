@@ -1,0 +1,40 @@
+#pragma once
+// One run of the real program as a child process, with folders of its own for the settings and
+// the session lock, and its standard error read line by line.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+int64_t steadyUs();
+
+class Child {
+ public:
+  // Starts `program` with `args`, adding `env` ("NAME=value") to the environment.
+  Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env);
+  ~Child();  // SIGTERM, then the wait
+
+  pid_t pid() const { return pid_; }
+  int64_t startedUs() const { return startedUs_; }  // just before the fork
+  int stderrFd() const { return err_; }
+  // Reads what is there on standard error; `onLine` gets each whole line with the time it was read.
+  // False once standard error is closed.
+  bool readLines(const std::function<void(const std::string&, int64_t)>& onLine);
+  // The process's CPU time (user and system) so far, in milliseconds.
+  double cpuMs() const;
+  // Its peak resident memory so far (VmHWM), in kB.
+  long peakRssKb() const;
+
+ private:
+  pid_t pid_ = -1;
+  int err_ = -1;
+  int64_t startedUs_ = 0;
+  std::string pending_;
+  std::string folder_;  // settings and runtime folders below it
+};
+
+}  // namespace bench

@@ -1,0 +1,70 @@
+#include "footprint/Display.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "footprint/Child.h"
+
+namespace bench {
+
+Display::Display() {
+  for (int number = 90 + getpid() % 50; number < 200 && !connection_; ++number) {
+    const std::string name = ":" + std::to_string(number);
+    if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;  // taken
+    server_ = fork();
+    if (server_ == 0) {
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {  // up to 5 s
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+      if (!xcb_connection_has_error(c)) {
+        connection_ = c;
+        name_ = name;
+        break;
+      }
+      xcb_disconnect(c);
+    }
+    if (!connection_) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+  }
+  if (!connection_) {
+    std::fprintf(stderr, "footprint: no Xvfb could be started\n");
+    std::exit(1);
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(connection_);
+}
+
+Display::~Display() {
+  xcb_disconnect(connection_);
+  kill(server_, SIGTERM);
+  waitpid(server_, nullptr, 0);
+}
+
+int Display::fd() const { return xcb_get_file_descriptor(connection_); }
+
+int64_t Display::windowShownUs() {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY && shownUs_ < 0) {
+      const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+      if (!map->override_redirect) shownUs_ = steadyUs();
+    }
+    std::free(event);
+  }
+  return shownUs_;
+}
+
+}  // namespace bench

@@ -1,0 +1,54 @@
+#include "bench/support/BenchProgram.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace bench {
+namespace {
+
+void listAdapters(platform::fake::FakeDeviceClasses& classes, int adapters) {
+  classes.classList = {{"Клавиатуры", "pci-class-09", false}, {"Видеоадаптеры", "pci-class-03", true}};
+  classes.devices["pci-class-09"] = {{"", "Keyboard"}};
+  std::vector<platform::DeviceInfo>& display = classes.devices["pci-class-03"];
+  for (int i = 0; i < adapters; ++i) display.push_back({"Simulated adapter " + std::to_string(i + 1), "VGA"});
+}
+
+std::string temporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvel-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+}  // namespace
+
+BenchProgram::BenchProgram(int adapters, int seconds)
+    : stats_(static_cast<size_t>(seconds) * 2 + 64, static_cast<size_t>(seconds) / 2 + 64),
+      hid_(bus_, stats_),
+      services_{loop_, clock_, desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_} {
+  // The records of the simulated bus and device would grow for as long as it runs.
+  bus_.limitHistory(64);
+  bus_.watchdog().limitHistory(64);
+  watchdogPath_ = bus_.enumerate().at(0).path;
+  listAdapters(deviceClasses_, adapters);
+  reboot_.accept = false;
+  process_.dir = temporaryFolder();
+  program_ = std::make_unique<app::Program>(services_);
+}
+
+BenchProgram::~BenchProgram() {
+  program_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(process_.dir, ec);
+}
+
+void BenchProgram::start() {
+  if (!program_->start()) std::abort();
+}
+
+void BenchProgram::probe(const std::string& host) {
+  ui::ComboBox& hosts = form().ComboBox1;
+  hosts.add(host);
+  hosts.setItemIndex(hosts.count() - 1);
+}
+
+}  // namespace bench

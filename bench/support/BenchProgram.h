@@ -1,0 +1,57 @@
+#pragma once
+// The program's core as the front ends build it (app::Program on the Qt event loop, the window's
+// modal boxes from QtDesktop, the real ICMP echo client and clock), on the bus that --simulate
+// uses, with every write to the watchdog timed. The services that reach outside are doubles: the
+// video adapters are a fixed list, the reboot is always refused, autostart and the settings
+// folder are the bench's own, and the single-instance lock never stops it. Needs a QApplication.
+#include <memory>
+#include <string>
+
+#include "app/Program.h"
+#include "bench/support/HeartbeatStats.h"
+#include "bench/support/TimedHidBackend.h"
+#include "frontend/qt/QtDesktop.h"
+#include "frontend/qtcore/QtEventLoop.h"
+#include "platform/fake/FakeServices.h"
+#include "platform/linux/IcmpEchoClient.h"
+#include "platform/linux/LinuxSystem.h"
+#include "sim/DemoBus.h"
+
+namespace bench {
+
+class BenchProgram {
+ public:
+  // `adapters` display adapters in the census; room for the records of `seconds` of running.
+  BenchProgram(int adapters, int seconds);
+  ~BenchProgram();
+
+  // Creates the windows; the first discovery pass runs once the loop runs.
+  void start();
+  app::TMainForm& form() { return *program_->MainForm(); }
+  sim::DemoBus& bus() { return bus_; }
+  const std::string& watchdogPath() const { return watchdogPath_; }
+  HeartbeatStats& stats() { return stats_; }
+  platform::EventLoop& loop() { return loop_; }
+  int rebootRequests() const { return reboot_.requests; }
+  // Probes `host` every probe tick, as --ping does.
+  void probe(const std::string& host);
+
+ private:
+  HeartbeatStats stats_;
+  frontend::qtcore::QtEventLoop loop_;
+  platform::linux_::LinuxClock clock_;
+  frontend::qt::QtDesktop desktop_;
+  sim::DemoBus bus_;
+  std::string watchdogPath_;
+  TimedHidBackend hid_;
+  platform::fake::FakeDeviceClasses deviceClasses_;
+  platform::linux_::IcmpEchoClient echo_;
+  platform::fake::FakeAutostart autostart_;
+  platform::fake::FakeReboot reboot_;
+  platform::fake::FakeProcessInfo process_;
+  platform::fake::FakeSingleInstance instance_;
+  app::Services services_;
+  std::unique_ptr<app::Program> program_;
+};
+
+}  // namespace bench

@@ -1,0 +1,7 @@
+// The libFuzzer entry of one target; KORVEL_FUZZ_ENTRY names it.
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::KORVEL_FUZZ_ENTRY(data, size);
+  return 0;
+}
