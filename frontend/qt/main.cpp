@@ -8,6 +8,7 @@
 #include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
+#include "frontend/headless/Handover.h"
 #include "frontend/headless/Headless.h"
 #include "frontend/qt/ToolWindow.h"
 #include "frontend/qtcore/QtEventLoop.h"
@@ -29,8 +30,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // No window at all: the headless front end runs on QtCore alone, so no display is needed.
-  if (options.headless) return frontend::headless::run(options);
+  // No window at all: the headless front end runs on QtCore alone, so no display is needed; the
+  // program of its own that holds it leaves the window's libraries unloaded.
+  if (options.headless) {
+    frontend::headless::handOver(argc, argv);  // returns only when korvel-headless cannot start
+    return frontend::headless::run(options);
+  }
 
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Korvel");

@@ -37,6 +37,8 @@ TEST(Install, AnyPrefixGetsEveryFileAndTheInstalledProgramRunsHeadless) {
   ASSERT_TRUE(run.waitForLine("started without a window, on the simulated device", 5000))
       << run.lines().join('\n').toStdString();
   ASSERT_TRUE(run.waitForLine("adapter census: ", 5000));
+  // `korvel --headless` handed the process over to the program linked to QtCore alone.
+  EXPECT_EQ(run.executable(), prefix.path() + "/bin/korvel-headless");
   run.waitForLine("never printed", 1500);  // runs a little while
   run.signal(SIGTERM);
   EXPECT_EQ(run.waitForExit(5000), 0);

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace headless_test {
@@ -78,6 +79,10 @@ int HeadlessProcess::waitForExit(int timeoutMs) {
 const QStringList& HeadlessProcess::lines() {
   readAvailable();
   return lines_;
+}
+
+QString HeadlessProcess::executable() const {
+  return QFileInfo(QStringLiteral("/proc/%1/exe").arg(process_.processId())).symLinkTarget();
 }
 
 }  // namespace headless_test

@@ -30,6 +30,8 @@ class HeadlessProcess {
     return waitForLine(QRegularExpression(QRegularExpression::escape(text)), timeoutMs);
   }
   void signal(int number);
+  // The file the process runs now (it may have handed over to another program).
+  QString executable() const;
   // The exit code, or -1 when the process had not ended normally within `timeoutMs`.
   int waitForExit(int timeoutMs);
   // Every line read from standard error so far.
