@@ -1,5 +1,9 @@
 #include "app/Options.h"
 
+#include <cstdio>
+
+#include "app/MainForm.h"
+
 namespace app {
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -52,6 +56,22 @@ std::string usageText() {
          "  --ping HOST    with --headless: probe HOST every 3 seconds\n"
          "  --version      print the program version and exit\n"
          "  -h, --help     print this help and exit\n";
+}
+
+std::optional<int> answerWithoutRunning(const Options& options) {
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "korvel: %s\n\n%s", options.error.c_str(), usageText().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", kProgramVersion);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace app

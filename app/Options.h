@@ -18,5 +18,8 @@ struct Options {
 
 Options parseOptions(const std::vector<std::string>& args);
 std::string usageText();
+// When the options ask for no run (--help, --version, or arguments that cannot be used): prints
+// the answer and gives the process's exit code.
+std::optional<int> answerWithoutRunning(const Options& options);
 
 }  // namespace app

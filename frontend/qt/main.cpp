@@ -1,6 +1,6 @@
 // The program's entry with the Qt Widgets window.
 #include <QApplication>
-#include <cstdio>
+#include <optional>
 #include <memory>
 
 #include "app/Options.h"
@@ -17,18 +17,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const app::Options options = app::parseOptions(args);
-  if (!options.error.empty()) {
-    std::fprintf(stderr, "korvel: %s\n\n%s", options.error.c_str(), app::usageText().c_str());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(app::usageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("%s\n", app::kProgramVersion);
-    return 0;
-  }
+  if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
 
   // No window at all: the headless front end runs on QtCore alone, so no display is needed; the
   // program of its own that holds it leaves the window's libraries unloaded.
