@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Builds a release of the program and packs it as a Debian package: build-release/korvel_*.deb.
-# Install it with `sudo apt install ./build-release/korvel_*.deb`, remove it with `sudo dpkg -r korvel`.
-# JOBS=N limits the build to N parallel jobs.
+# Builds a release of the program, packs it as Debian packages (build-release/*.deb) and checks
+# them with lintian: the script fails on any error or warning.
+# Install with `sudo apt install ./build-release/korvel_*.deb`, remove with `sudo dpkg -r korvel`.
+# JOBS=N limits the build to N parallel jobs; KORVEL_PACKAGE_MAINTAINER="Name <address>" sets the
+# packages' Maintainer field.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
 out="$here/build-release"
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
+settings=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF)
+[ -n "${KORVEL_PACKAGE_MAINTAINER:-}" ] && settings+=("-DKORVEL_PACKAGE_MAINTAINER=$KORVEL_PACKAGE_MAINTAINER")
+cmake -S . -B "$out" -G Ninja "${settings[@]}" >/dev/null
 cmake --build "$out" -j "${JOBS:-$(nproc)}" >/dev/null
-rm -f "$out"/korvel_*.deb
+rm -f "$out"/*.deb
 (cd "$out" && cpack -G DEB >cpack.log 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
-ls "$out"/korvel_*.deb
+lint=0
+report="$(lintian --fail-on error,warning "$out"/*.deb 2>&1)" || lint=$?
+# Its note about running as root says nothing about the packages.
+grep -v '^running with root privileges' <<<"$report" >&2 || true
+[ "$lint" -eq 0 ] || { echo "package.sh: lintian found errors or warnings in the packages" >&2; exit 1; }
+ls "$out"/*.deb

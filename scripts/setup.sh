@@ -13,8 +13,8 @@ PACKAGES=(
   xvfb xauth trayer xdotool imagemagick
   # Cyrillic text in the window
   fonts-dejavu-core fonts-liberation2
-  # packaging
-  dpkg-dev file
+  # packaging: the package, its manual pages, and the checks of the package test
+  dpkg-dev file help2man man-db lintian appstream desktop-file-utils
 )
 
 missing=()

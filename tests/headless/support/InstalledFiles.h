@@ -6,9 +6,15 @@
 
 namespace headless_test {
 
+// The desktop entry is named after the program's AppStream id.
+inline const std::string kDesktopEntry = "share/applications/com.example.korvel.companion.desktop";
+inline const std::string kMetainfo = "share/metainfo/com.example.korvel.companion.metainfo.xml";
+
 inline std::vector<std::string> installedFiles(const std::string& sourceDir) {
-  std::vector<std::string> files = {"bin/korvel", "bin/korvel-headless", "share/applications/korvel.desktop", "lib/systemd/user/korvel.service",
-                                    "share/icons/hicolor/scalable/apps/korvel.svg"};
+  std::vector<std::string> files = {"bin/korvel", "bin/korvel-headless", kDesktopEntry, kMetainfo, "lib/systemd/user/korvel.service",
+                                    "share/icons/hicolor/scalable/apps/korvel.svg",
+                                    "share/man/man1/korvel.1.gz", "share/man/man1/korvel-headless.1.gz",
+                                    "share/doc/korvel/copyright", "share/doc/korvel/changelog.gz"};
   for (int size : {16, 24, 32, 48, 64, 128, 256})
     files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/korvel.png");
   // The device rule comes with the rule file in the tree.
