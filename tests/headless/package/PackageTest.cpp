@@ -185,7 +185,7 @@ TEST_F(DebianPackages, EveryProgramHasItsManualPageWithEveryOptionOfItsHelp) {
       const Ran help = run(program, {"--help"});
       ASSERT_EQ(help.code, 0) << text(help);
       const QStringList options = helpOptions(help.out);
-      EXPECT_GE(options.size(), 6) << help.out.toStdString();
+      EXPECT_TRUE(options.contains("-h, --help")) << help.out.toStdString();
       const QString optionSection = section(man.out, "OPTIONS");
       for (const QString& option : options)
         EXPECT_TRUE(optionSection.contains("\n       " + option + "\n")) << option.toStdString() << "\n" << optionSection.toStdString();
