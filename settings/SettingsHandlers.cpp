@@ -104,7 +104,7 @@ bool TMainForm::WriteSettings(const std::vector<std::pair<std::string, std::stri
   // One opening of the file for all the keys; they reach the disk together or not at all.
   settings::IniFile file(SettingsPath);
   for (const auto& [section, value] : values) file.writeString(section, kValueKey, value);
-  if (file.save()) return true;
+  if (file.save(services.fileSync)) return true;
   ShowError("Unable to write to " + SettingsPath);
   return false;
 }

@@ -24,7 +24,7 @@ std::string temporaryFolder() {
 BenchProgram::BenchProgram(int adapters, int seconds)
     : stats_(static_cast<size_t>(seconds) * 2 + 64, static_cast<size_t>(seconds) / 2 + 64),
       hid_(bus_, stats_),
-      services_{loop_, clock_, desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_} {
+      services_{loop_, clock_, desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_, fileSync_} {
   // The records of the simulated bus and device would grow for as long as it runs.
   bus_.limitHistory(64);
   bus_.watchdog().limitHistory(64);
