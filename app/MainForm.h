@@ -5,6 +5,7 @@
 // module does.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -208,6 +209,11 @@ class TMainForm {
   void DevListBoxClick();
   void ApplyLinkedState();
   void ApplyUnlinkedState();
+  // The statistics list: emptied only by "Статистика сбросов", the unlinked state and the
+  // clear-statistics command; a link-up keeps it and expects its lines back from the device.
+  void EmptyStatisticsList();
+  void ExpectStatisticsBack();
+  void AddStatisticsLine(const std::string& line);
   void Timer1Timer();
   void ShowRead(device::HidDevice& device, uint8_t reportId, const uint8_t* data, uint16_t size);
   void BitBtn3Click();
@@ -267,6 +273,10 @@ class TMainForm {
   static constexpr int kFirstTickAfterLinkMs = 10;  // brings the first tick after a link forward
   // Steps 2 and 3 of HidCtlEnumerate: the chooser button and the linked or unlinked state.
   void ApplyLinkStateForList();
+
+  // Lines of TimeListBox that the last link-up expects the device to send again, with how many
+  // records each still stands for.
+  std::map<std::string, int> expectedStatistics_;
 
   // (end of device link section)
 

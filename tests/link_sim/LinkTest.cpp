@@ -92,7 +92,8 @@ TEST_P(DeviceAhead, DecidesWhetherAPassHidesThePageAndTheDeleteButton) {
   EXPECT_EQ(s.form().JvOutlookBar1.activePage(), 0);
   EXPECT_EQ(s.form().TabSheet3.visible(), !keyboardAhead);
   EXPECT_EQ(s.form().BitBtn2.visible(), !keyboardAhead);
-  EXPECT_TRUE(s.form().TimeListBox.items().empty());
+  // Only the unlinked state empties the list; the device's records then show once either way.
+  EXPECT_EQ(s.form().TimeListBox.items().empty(), keyboardAhead);
 
   s.rig.loop.advance(10);
   ASSERT_TRUE(s.settle(path));
