@@ -248,6 +248,8 @@ class TMainForm {
   void CheckBox1Click();
   void CheckBox2Click();
   void CheckBox7Click();
+  // Removes the autostart entries of ProcessInfo::strayAutostartPaths().
+  void RemoveStrayAutostartEntries();
   // Writes "CheckboxVal" of `section` to the settings file, flushed before it returns. On failure
   // the error box "Unable to write to <path>" is shown and false is returned: the calling
   // handler ends there.

@@ -113,7 +113,9 @@ class FakeProcessInfo : public ProcessInfo {
  public:
   std::string exe = "/opt/korvel/korvel";
   std::string dir = "/tmp/korvel-test";
+  std::vector<std::string> stray;
   std::string executablePath() const override { return exe; }
+  std::vector<std::string> strayAutostartPaths() const override { return stray; }
   std::string settingsDir() const override { return dir; }
 };
 
