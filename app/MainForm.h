@@ -30,6 +30,9 @@ namespace app {
 inline constexpr const char* kProgramVersion = "3.5.1.0";
 inline constexpr const char* kWatchdogProduct = "HID KORVEL";
 inline constexpr int kHistoryLimit = 1000;  // newest lines kept in the report trace list
+// Lines kept in the statistics list: far more than any device stores, so only a faulty device
+// that sends records without end reaches it; past it the oldest line goes.
+inline constexpr int kStatisticsLimit = 10000;
 
 class TMainForm {
  public:
@@ -279,6 +282,7 @@ class TMainForm {
   // Lines of TimeListBox that the last link-up expects the device to send again, with how many
   // records each still stands for.
   std::map<std::string, int> expectedStatistics_;
+  bool warnedStatisticsLimit_ = false;
 
   // (end of device link section)
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "platform/Diagnostics.h"
 #include "platform/Text.h"
 
 namespace app {
@@ -102,6 +103,13 @@ void TMainForm::AddStatisticsLine(const std::string& line) {
   if (expected != expectedStatistics_.end()) {
     if (--expected->second == 0) expectedStatistics_.erase(expected);
     return;
+  }
+  if (TimeListBox.count() >= kStatisticsLimit) {
+    if (!warnedStatisticsLimit_)
+      platform::warn("the device sends more statistics records than " + std::to_string(kStatisticsLimit) +
+                     ": the list keeps the newest " + std::to_string(kStatisticsLimit) + " lines");
+    warnedStatisticsLimit_ = true;
+    TimeListBox.remove(0);
   }
   TimeListBox.add(line);
 }
