@@ -8,6 +8,7 @@
 #include "platform/DeviceClasses.h"
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
+#include "platform/FileSync.h"
 #include "platform/HidBackend.h"
 #include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
@@ -31,6 +32,8 @@ struct Services {
   platform::Reboot& reboot;
   platform::ProcessInfo& process;
   platform::SingleInstance& singleInstance;
+  // Makes the settings file last a hard reset.
+  platform::FileSync& fileSync;
   // The end of the session as the system announces it; null where nobody announces it.
   platform::SessionEnd* sessionEnd = nullptr;
   // Makes the main window's HID controller; empty means device::HidController::create. Tests put

@@ -47,7 +47,7 @@ int run(const app::Options& options) {
   {
     ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, *log);
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, *log);
-    QCoreApplication::exec();
+    loop.run();
   }
   running = nullptr;
   log->info("ended");

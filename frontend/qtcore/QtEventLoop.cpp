@@ -49,6 +49,11 @@ void QtEventLoop::processEventsFor(int ms) {
   nested.exec();
 }
 
+void QtEventLoop::run() {
+  // QCoreApplication::exec() forgets an exit() asked for before it started.
+  if (!quitting_) QCoreApplication::exec();
+}
+
 void QtEventLoop::quit() {
   quitting_ = true;
   // Not quit(): under a window system quit() first asks every window to close, and the main

@@ -17,6 +17,9 @@ class QtEventLoop : public platform::EventLoop {
   int64_t nowMs() const override { return clock_.elapsed(); }
   void quit() override;
   bool quitting() const override { return quitting_; }
+  // Runs the application's loop until quit(). A quit() that came before, while nothing ran the
+  // loop or inside a box opened before it, is kept: run() then returns at once.
+  void run();
 
  private:
   QElapsedTimer clock_;

@@ -13,6 +13,7 @@
 #include "platform/DeviceClasses.h"
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
+#include "platform/FileSync.h"
 #include "platform/HidBackend.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -30,8 +31,13 @@ class FakeClock : public Clock {
 
 class FakeDesktop : public Desktop {
  public:
+  // The loop that a box, an error box and a modal dialog spin while they are open, as the real
+  // ones do: what is pending runs as the box opens, before the test's handler is asked.
+  EventLoop* loop = nullptr;
   // Answers each box; the test may run events "while the box is open" inside it.
   std::function<BoxAnswer(const MessageBoxRequest&)> onMessageBox;
+  // Runs while an error box is open (the test may advance time in it); the box closes after.
+  std::function<void(const std::string&)> onError;
   std::function<std::optional<std::string>(const SaveDialogRequest&)> onSaveDialog;
   std::function<void(ui::Form&)> onShowModal;
   bool clipboardWorks = true;
@@ -44,11 +50,16 @@ class FakeDesktop : public Desktop {
   std::string clipboard;
 
   BoxAnswer messageBox(const MessageBoxRequest& request) override;
-  void showError(const std::string& text) override { errors.push_back(text); }
+  void showError(const std::string& text) override;
   std::optional<std::string> saveFileDialog(const SaveDialogRequest& request) override;
   bool setClipboardText(const std::string& text) override;
   void showModal(ui::Form& dialog) override;
   void openUrl(const std::string& url) override { urls.push_back(url); }
+
+ private:
+  void spin() {
+    if (loop) loop->processPendingEvents();
+  }
 };
 
 // A HID bus with no device on it.
@@ -102,8 +113,33 @@ class FakeProcessInfo : public ProcessInfo {
  public:
   std::string exe = "/opt/korvel/korvel";
   std::string dir = "/tmp/korvel-test";
+  std::vector<std::string> stray;
   std::string executablePath() const override { return exe; }
+  std::vector<std::string> strayAutostartPaths() const override { return stray; }
   std::string settingsDir() const override { return dir; }
+};
+
+// Records each sync in order ("file", "folder <dir>"); `onSync` runs at each one. Nothing is
+// really synced: a test's files need not outlive a reset. `fail` makes every sync fail.
+class FakeFileSync : public FileSync {
+ public:
+  std::vector<std::string> calls;
+  std::function<void(const std::string& call)> onSync;
+  bool fail = false;
+  bool syncFile(std::FILE* file) override {
+    record("file");
+    return std::fflush(file) == 0 && !fail;
+  }
+  bool syncFolder(const std::string& dir) override {
+    record("folder " + dir);
+    return !fail;
+  }
+
+ private:
+  void record(const std::string& call) {
+    calls.push_back(call);
+    if (onSync) onSync(call);
+  }
 };
 
 class FakeSingleInstance : public SingleInstance {

@@ -32,21 +32,25 @@ bool ensurePrivateDir(const std::string& dir) {
 }
 }  // namespace
 
-LockFileInstance::LockFileInstance(std::string runtimeDir) : dir_(std::move(runtimeDir)) {}
+LockFileInstance::LockFileInstance(std::string runtimeDir, std::string userRuntimeRoot)
+    : dir_(std::move(runtimeDir)), userRuntimeRoot_(std::move(userRuntimeRoot)) {}
 
 LockFileInstance::~LockFileInstance() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::string LockFileInstance::runtimeDirectory() {
+std::string LockFileInstance::runtimeDirectory(const std::string& userRuntimeRoot) {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && *xdg) return xdg;
+  const std::string own = userRuntimeRoot + "/" + std::to_string(getuid());
+  struct stat st {};
+  if (lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) return own;
   const std::string fallback = "/tmp/korvel-" + std::to_string(getuid());
   return ensurePrivateDir(fallback) ? fallback : std::string();
 }
 
 bool LockFileInstance::isAlreadyRunning() {
-  const std::string dir = dir_.empty() ? runtimeDirectory() : dir_;
+  const std::string dir = dir_.empty() ? runtimeDirectory(userRuntimeRoot_) : dir_;
   if (dir.empty()) return false;  // no lock can be taken: run without one
   const std::string path = dir + "/Korvel";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -94,7 +98,33 @@ std::string LinuxClock::decimalSeparator() const {
   return radix && *radix ? std::string(radix) : std::string(".");
 }
 
-std::string LinuxProcessInfo::executablePath() const { return executablePathOf("/proc/self/exe"); }
+namespace {
+constexpr std::string_view kHeadlessName = "korvel-headless";
+constexpr std::string_view kProgramName = "korvel";
+
+std::string sibling(const std::string& path, std::string_view name) {
+  const size_t slash = path.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + std::string(name);
+}
+
+bool endsWithName(const std::string& path, std::string_view name) {
+  return path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/';
+}
+}  // namespace
+
+std::string LinuxProcessInfo::userProgramFor(const std::string& running) {
+  if (!endsWithName(running, kHeadlessName)) return running;
+  const std::string program = sibling(running, kProgramName);
+  return access(program.c_str(), X_OK) == 0 ? program : running;
+}
+
+std::string LinuxProcessInfo::executablePath() const { return userProgramFor(executablePathOf("/proc/self/exe")); }
+
+std::vector<std::string> LinuxProcessInfo::strayAutostartPaths() const {
+  const std::string program = executablePath();
+  if (program.empty() || !endsWithName(program, kProgramName)) return {};
+  return {sibling(program, kHeadlessName)};
+}
 
 std::string LinuxProcessInfo::executablePathOf(const std::string& exeLink) {
   char buf[PATH_MAX];
