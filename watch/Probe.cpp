@@ -28,6 +28,8 @@ void TMainForm::TimerPingTimer() {
   if (ComboBox1.itemIndex() <= 0) return;  // "Выключен", or nothing selected
   double average = 0;
   const bool ok = Ping(ComboBox1.text(), kEchoCount, average);
+  // A probe that the end of the program cut short says nothing about the host.
+  if (services.loop.quitting()) return;
   // Other handlers ran during the echoes: the line names what is selected now.
   const std::string host = ComboBox1.text();
   const platform::LocalDateTime now = services.clock.now();
