@@ -41,9 +41,11 @@ bool TMainForm::Ping(const std::string& host, int count, double& average) {
   bool result = true;
   average = 0;
   if (count <= 0) return true;
+  // One client for the probe: the host's name is resolved once, for every echo.
+  const std::unique_ptr<platform::EchoClient> client = services.echo.forOneProbe();
   std::vector<uint32_t> times(static_cast<size_t>(count));
   for (uint32_t& time : times) {
-    const std::unique_ptr<platform::EchoRequest> echo = services.echo.send(host, kEchoTimeoutMs);
+    const std::unique_ptr<platform::EchoRequest> echo = client->send(host, kEchoTimeoutMs);
     if (!awaitEcho(services.loop, *echo)) return false;
     const platform::EchoResult reply = echo->result();
     if (reply.status == platform::EchoStatus::Error) return false;

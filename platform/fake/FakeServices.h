@@ -78,7 +78,13 @@ class FakeEchoClient : public EchoClient {
   // round-trip time has passed, a timeout until the timeout has; an error is known at once.
   // Unset, every result is known at once.
   const EventLoop* loop = nullptr;
+  // Clients made for one probe each; their echoes come from the results above.
+  int probeClients = 0;
   std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override;
+  std::unique_ptr<EchoClient> forOneProbe() override {
+    ++probeClients;
+    return EchoClient::forOneProbe();
+  }
 };
 
 class FakeAutostart : public Autostart {

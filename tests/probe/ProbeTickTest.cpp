@@ -35,6 +35,13 @@ TEST_F(ProbeTest, SuccessLineCharacterForCharacter) {
   EXPECT_EQ(lines()[0], "8.8.8.8 15.5 mc [ 10:30 ] 21/12/24");
 }
 
+TEST_F(ProbeTest, EachProbeSendsItsEchoesThroughOneClientOfItsOwn) {
+  choose(indexOf("ya.ru"));
+  loop.advance(6000);
+  EXPECT_EQ(echo.probeClients, 2);
+  EXPECT_EQ(echo.hosts.size(), 4u);
+}
+
 TEST_F(ProbeTest, RussianLocaleWritesTheAverageWithAComma) {
   clock.decimal = ",";
   choose(indexOf("8.8.8.8"));
