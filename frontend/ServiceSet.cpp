@@ -18,7 +18,7 @@ struct ServiceSet::Impl {
   platform::linux_::PciDeviceClasses deviceClasses;
   platform::linux_::IcmpEchoClient echo;
   platform::linux_::XdgAutostart autostart;
-  platform::linux_::LogindReboot reboot;
+  std::unique_ptr<platform::linux_::LogindReboot> reboot;  // answers on the loop, made with it
   platform::linux_::LinuxProcessInfo process;
   platform::linux_::LockFileInstance instance;
 
@@ -62,8 +62,9 @@ platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
 app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop,
                                    platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
-  app::Services s{loop,   i.clock,     desktop,  *i.hid,    *i.notifier, i.deviceClasses,
-                  i.echo, i.autostart, i.reboot, i.process, i.instance};
+  if (!i.reboot) i.reboot = std::make_unique<platform::linux_::LogindReboot>(loop);
+  app::Services s{loop,   i.clock,     desktop,   *i.hid,    *i.notifier, i.deviceClasses,
+                  i.echo, i.autostart, *i.reboot, i.process, i.instance};
   s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
   return s;
 }

@@ -98,9 +98,23 @@ class FakeReboot : public Reboot {
  public:
   bool accept = true;
   int requests = 0;
+  // When set, requestReboot() keeps each request's answer until answer() gives it.
+  bool answerLater = false;
+  std::deque<std::function<void(bool)>> unanswered;
   bool reboot() override {
     ++requests;
     return accept;
+  }
+  void requestReboot(std::function<void(bool accepted)> answered) override {
+    if (!answerLater) return Reboot::requestReboot(std::move(answered));
+    ++requests;
+    unanswered.push_back(std::move(answered));
+  }
+  // Answers the oldest request still waiting.
+  void answer(bool accepted) {
+    std::function<void(bool)> answered = std::move(unanswered.front());
+    unanswered.pop_front();
+    answered(accepted);
   }
 };
 
