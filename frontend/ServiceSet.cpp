@@ -1,6 +1,7 @@
 #include "frontend/ServiceSet.h"
 
 #include "device/TracingHidBackend.h"
+#include "platform/MergedDeviceNotifier.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/LinuxSystem.h"
@@ -27,6 +28,7 @@ struct ServiceSet::Impl {
   std::unique_ptr<platform::linux_::UdevHidBackend> udevHid;
   std::unique_ptr<platform::linux_::UdevDeviceNotifier> udevNotifier;
   std::unique_ptr<sim::DemoBus> demo;
+  std::unique_ptr<platform::MergedDeviceNotifier> merged;  // the simulated bus's and udev's
   std::unique_ptr<device::TracingHidBackend> tracing;
   platform::HidBackend* hid = nullptr;
   platform::DeviceNotifier* notifier = nullptr;
@@ -36,13 +38,16 @@ struct ServiceSet::Impl {
 
 ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Impl>()) {
   Impl& i = *impl_;
+  // The machine's own device changes are noticed also on the simulated bus: the census reads the
+  // real adapters, and the adapter watch and the countdown window must hear them change.
+  i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
   if (options.simulate) {
     i.demo = std::make_unique<sim::DemoBus>();
+    i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, *i.udevNotifier);
     i.hid = i.demo.get();
-    i.notifier = i.demo.get();
+    i.notifier = i.merged.get();
   } else {
     i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();
-    i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
     i.hid = i.udevHid.get();
     i.notifier = i.udevNotifier.get();
   }
