@@ -8,6 +8,7 @@
 #include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
+#include "frontend/qt/QtTranslation.h"
 #include "frontend/headless/Handover.h"
 #include "frontend/headless/Headless.h"
 #include "frontend/qt/ToolWindow.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Korvel");
   QApplication::setQuitOnLastWindowClosed(false);
+  frontend::qt::installRussianQtTexts(qapp);
 
   frontend::qtcore::QtEventLoop loop;
   frontend::qt::QtDesktop desktop;

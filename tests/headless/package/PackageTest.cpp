@@ -35,7 +35,7 @@ TEST(DebianPackage, HoldsTheProgramEntryIconsRuleAndUnitAndDependsOnItsLibraries
     EXPECT_TRUE(contents.contains(" ./usr/" + QString::fromStdString(file) + "\n")) << file << "\n" << contents.toStdString();
 
   const QString depends = output("dpkg-deb", {"-f", deb, "Depends"});
-  for (const char* library : {"libqt6core6", "libsystemd0", "qttranslations6-l10n"}) EXPECT_TRUE(depends.contains(library)) << depends.toStdString();
+  for (const char* library : {"libqt6core6", "libsystemd0", "qt6-translations-l10n"}) EXPECT_TRUE(depends.contains(library)) << depends.toStdString();
 
   const QString root = out.path() + "/root";
   ASSERT_EQ((output("dpkg-deb", {"-x", deb, root}, &code), code), 0);
