@@ -5,6 +5,7 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
+#include "frontend/qt/DisplayLoss.h"
 #include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
   frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
+  // The display going away (the session's X server ends) is the end of the session.
+  frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
   QApplication::exec();
   return 0;
 }

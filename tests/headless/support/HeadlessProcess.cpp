@@ -38,6 +38,7 @@ bool HeadlessProcess::start(const QString& program, const QStringList& args) {
   env.remove("JOURNAL_STREAM");  // the lines must come to this pipe, not to a journal
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
+  if (!display_.isEmpty()) env.insert("DISPLAY", display_);
   process_.setProcessEnvironment(env);
   process_.start(program, args);
   return process_.waitForStarted(5000);
