@@ -1,6 +1,7 @@
 #include "frontend/ServiceSet.h"
 
 #include "device/TracingHidBackend.h"
+#include "platform/MergedDeviceNotifier.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/LinuxSystem.h"
@@ -19,7 +20,7 @@ struct ServiceSet::Impl {
   platform::linux_::PciDeviceClasses deviceClasses;
   platform::linux_::IcmpEchoClient echo;
   platform::linux_::XdgAutostart autostart;
-  platform::linux_::LogindReboot reboot;
+  std::unique_ptr<platform::linux_::LogindReboot> reboot;  // answers on the loop, made with it
   platform::linux_::LinuxProcessInfo process;
   platform::linux_::LockFileInstance instance;
   platform::linux_::PosixFileSync fileSync;
@@ -29,6 +30,7 @@ struct ServiceSet::Impl {
   std::unique_ptr<platform::linux_::UdevHidBackend> udevHid;
   std::unique_ptr<platform::linux_::UdevDeviceNotifier> udevNotifier;
   std::unique_ptr<sim::DemoBus> demo;
+  std::unique_ptr<platform::MergedDeviceNotifier> merged;  // the simulated bus's and udev's
   std::unique_ptr<device::TracingHidBackend> tracing;
   platform::HidBackend* hid = nullptr;
   platform::DeviceNotifier* notifier = nullptr;
@@ -38,13 +40,16 @@ struct ServiceSet::Impl {
 
 ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Impl>()) {
   Impl& i = *impl_;
+  // The machine's own device changes are noticed also on the simulated bus: the census reads the
+  // real adapters, and the adapter watch and the countdown window must hear them change.
+  i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
   if (options.simulate) {
     i.demo = std::make_unique<sim::DemoBus>();
+    i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, *i.udevNotifier);
     i.hid = i.demo.get();
-    i.notifier = i.demo.get();
+    i.notifier = i.merged.get();
   } else {
     i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();
-    i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
     i.hid = i.udevHid.get();
     i.notifier = i.udevNotifier.get();
   }
@@ -64,8 +69,9 @@ platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
 app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop,
                                    platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
-  app::Services s{loop,   i.clock,     desktop,  *i.hid,    *i.notifier, i.deviceClasses,
-                  i.echo, i.autostart, i.reboot, i.process, i.instance, i.fileSync};
+  if (!i.reboot) i.reboot = std::make_unique<platform::linux_::LogindReboot>(loop);
+  app::Services s{loop,   i.clock,     desktop,   *i.hid,    *i.notifier, i.deviceClasses,
+                  i.echo, i.autostart, *i.reboot, i.process, i.instance, i.fileSync};
   s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
   return s;
 }

@@ -2,6 +2,8 @@
 // threads, blocking calls that a stop request wakes, and events processed while a handler waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
@@ -43,6 +45,22 @@ TEST_F(QtLoop, SameIntervalKeepsTheWaitADifferentOneRestartsIt) {
   EXPECT_GE(ticks, 1);
   timer->setInterval(5);
   EXPECT_EQ(timer->interval(), 5);
+}
+
+// A handler that runs the loop for longer than its own period sees the other timers tick, never
+// its own: the virtual-time loop of the tests keeps the same rule.
+TEST_F(QtLoop, ATimersTickNeverNestsIntoItself) {
+  int depth = 0, deepest = 0, starts = 0, others = 0;
+  auto slow = loop.createTimer(20, [&] {
+    deepest = std::max(deepest, ++depth);
+    if (++starts == 1) loop.processEventsFor(120);
+    --depth;
+  });
+  auto fast = loop.createTimer(5, [&] { ++others; });
+  loop.processEventsFor(200);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_GE(starts, 2);  // the tick that fell due meanwhile came after the long one
+  EXPECT_GE(others, 3);
 }
 
 TEST_F(QtLoop, InvokeAndWaitReturnsAfterTheWorkRanOnTheLoopThread) {

@@ -92,7 +92,7 @@ TEST_F(DebianPackages, KorvelHoldsTheProgramEntryIconsRuleAndUnitAndDependsOnIts
     EXPECT_TRUE(contents.out.contains(" ./usr/" + QString::fromStdString(file) + "\n")) << file << "\n" << contents.out.toStdString();
 
   const Ran depends = run("dpkg-deb", {"-f", deb, "Depends"});
-  for (const char* library : {"libqt6core6", "libsystemd0"}) EXPECT_TRUE(depends.out.contains(library)) << text(depends);
+  for (const char* library : {"libqt6core6", "libsystemd0", "qt6-translations-l10n"}) EXPECT_TRUE(depends.out.contains(library)) << text(depends);
 
   QFile unit(korvel->root + "/usr/lib/systemd/user/korvel.service");
   ASSERT_TRUE(unit.open(QIODevice::ReadOnly));

@@ -14,7 +14,8 @@ inline std::vector<std::string> installedFiles(const std::string& sourceDir) {
   std::vector<std::string> files = {"bin/korvel", "bin/korvel-headless", kDesktopEntry, kMetainfo, "lib/systemd/user/korvel.service",
                                     "share/icons/hicolor/scalable/apps/korvel.svg",
                                     "share/man/man1/korvel.1.gz", "share/man/man1/korvel-headless.1.gz",
-                                    "share/doc/korvel/copyright", "share/doc/korvel/changelog.gz"};
+                                    "share/doc/korvel/copyright", "share/doc/korvel/changelog.gz",
+                                    "share/korvel/polkit/50-korvel-reboot.rules"};
   for (int size : {16, 24, 32, 48, 64, 128, 256})
     files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/korvel.png");
   // The device rule comes with the rule file in the tree.
