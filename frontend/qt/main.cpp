@@ -13,8 +13,11 @@
 #include "frontend/qt/ToolWindow.h"
 #include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/ServiceSet.h"
+#include "platform/linux/EndSignals.h"
 
 int main(int argc, char** argv) {
+  // A termination signal that comes while the program starts waits for the end-of-session path.
+  platform::linux_::holdEndSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   const app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
@@ -41,6 +44,6 @@ int main(int argc, char** argv) {
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
   frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
-  QApplication::exec();
+  loop.run();
   return 0;
 }
