@@ -42,9 +42,7 @@ ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Imp
     i.notifier = i.demo.get();
   } else {
     i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();
-    i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
-    i.hid = i.udevHid.get();
-    i.notifier = i.udevNotifier.get();
+    i.hid = i.udevHid.get();  // the notifier comes with the loop
   }
   if (options.trace) {
     i.tracing = std::make_unique<device::TracingHidBackend>(*i.hid);
@@ -62,6 +60,14 @@ platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
 app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop,
                                    platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
+  if (!i.notifier) {
+    // The program's own loop serves the udev monitor itself; under Qt's it has a thread.
+    if (auto* epoll = dynamic_cast<platform::linux_::EpollEventLoop*>(&loop))
+      i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>(*epoll);
+    else
+      i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
+    i.notifier = i.udevNotifier.get();
+  }
   app::Services s{loop,   i.clock,     desktop,  *i.hid,    *i.notifier, i.deviceClasses,
                   i.echo, i.autostart, i.reboot, i.process, i.instance};
   s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
