@@ -1,6 +1,8 @@
 #include "frontend/ServiceSet.h"
 
 #include "device/TracingHidBackend.h"
+#include "platform/MergedDeviceNotifier.h"
+#include "platform/linux/EpollEventLoop.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/LinuxSystem.h"
@@ -18,7 +20,7 @@ struct ServiceSet::Impl {
   platform::linux_::PciDeviceClasses deviceClasses;
   platform::linux_::IcmpEchoClient echo;
   platform::linux_::XdgAutostart autostart;
-  platform::linux_::LogindReboot reboot;
+  std::unique_ptr<platform::linux_::LogindReboot> reboot;  // answers on the loop, made with it
   platform::linux_::LinuxProcessInfo process;
   platform::linux_::LockFileInstance instance;
 
@@ -27,6 +29,7 @@ struct ServiceSet::Impl {
   std::unique_ptr<platform::linux_::UdevHidBackend> udevHid;
   std::unique_ptr<platform::linux_::UdevDeviceNotifier> udevNotifier;
   std::unique_ptr<sim::DemoBus> demo;
+  std::unique_ptr<platform::MergedDeviceNotifier> merged;  // the simulated bus's and udev's
   std::unique_ptr<device::TracingHidBackend> tracing;
   platform::HidBackend* hid = nullptr;
   platform::DeviceNotifier* notifier = nullptr;
@@ -39,10 +42,9 @@ ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Imp
   if (options.simulate) {
     i.demo = std::make_unique<sim::DemoBus>();
     i.hid = i.demo.get();
-    i.notifier = i.demo.get();
   } else {
     i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();
-    i.hid = i.udevHid.get();  // the notifier comes with the loop
+    i.hid = i.udevHid.get();
   }
   if (options.trace) {
     i.tracing = std::make_unique<device::TracingHidBackend>(*i.hid);
@@ -60,16 +62,24 @@ platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
 app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop,
                                    platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
+  if (!i.reboot) i.reboot = std::make_unique<platform::linux_::LogindReboot>(loop);
   if (!i.notifier) {
-    // The program's own loop serves the udev monitor itself; under Qt's it has a thread.
+    // The program's own loop serves the udev monitor itself; under Qt's it has a thread. The
+    // machine's own device changes are noticed also on the simulated bus: the census reads the
+    // real adapters, and the adapter watch and the countdown window must hear them change.
     if (auto* epoll = dynamic_cast<platform::linux_::EpollEventLoop*>(&loop))
       i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>(*epoll);
     else
       i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
-    i.notifier = i.udevNotifier.get();
+    if (i.demo) {
+      i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, *i.udevNotifier);
+      i.notifier = i.merged.get();
+    } else {
+      i.notifier = i.udevNotifier.get();
+    }
   }
-  app::Services s{loop,   i.clock,     desktop,  *i.hid,    *i.notifier, i.deviceClasses,
-                  i.echo, i.autostart, i.reboot, i.process, i.instance};
+  app::Services s{loop,   i.clock,     desktop,   *i.hid,    *i.notifier, i.deviceClasses,
+                  i.echo, i.autostart, *i.reboot, i.process, i.instance};
   s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
   return s;
 }

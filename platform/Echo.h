@@ -31,6 +31,26 @@ class EchoClient {
   // the timeout counts from the sending. A failure to resolve or send ends the request with
   // Error: at once, or once the resolver has answered (names may resolve while the caller polls).
   virtual std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) = 0;
+  // A client for the echoes of one probe, released when the probe ends: it resolves each name
+  // once, for all the echoes it sends there. By default its echoes go through this client.
+  virtual std::unique_ptr<EchoClient> forOneProbe();
 };
+
+namespace detail {
+class ForwardingEchoClient : public EchoClient {
+ public:
+  explicit ForwardingEchoClient(EchoClient& to) : to_(to) {}
+  std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override {
+    return to_.send(host, timeoutMs);
+  }
+
+ private:
+  EchoClient& to_;
+};
+}  // namespace detail
+
+inline std::unique_ptr<EchoClient> EchoClient::forOneProbe() {
+  return std::make_unique<detail::ForwardingEchoClient>(*this);
+}
 
 }  // namespace platform

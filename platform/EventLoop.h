@@ -9,7 +9,10 @@
 namespace platform {
 
 // A periodic timer whose ticks run on the UI thread. Ticks never queue up: after a busy spell of
-// the thread at most one tick runs, and the period continues from there.
+// the thread at most one tick runs, and the period continues from there. A tick never nests into
+// its own timer's running tick: a handler that runs the loop (processPendingEvents,
+// processEventsFor) sees every other timer tick, but not its own; a tick of its own that fell due
+// meanwhile comes once, right after the handler has returned, and the period continues from then.
 class Timer {
  public:
   virtual ~Timer() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -17,6 +18,10 @@ class Reboot {
   virtual ~Reboot() = default;
   // True when the system accepted the request.
   virtual bool reboot() = 0;
+  // Asks for the reboot without waiting for the answer: `answered` runs on the UI thread with it
+  // (true: accepted) once the system has answered, or has not answered in time. By default the
+  // request is answered at once, by reboot().
+  virtual void requestReboot(std::function<void(bool accepted)> answered) { answered(reboot()); }
 };
 
 // Facts about the running program.

@@ -11,8 +11,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev umockdev libumockdev-dev libglib2.0-dev python3-dbusmock dbus-daemon
   xvfb xauth trayer xdotool imagemagick
-  # Cyrillic text in the window
-  fonts-dejavu-core fonts-liberation2
+  # Cyrillic text in the window; Qt's own dialogs in Russian
+  fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   # packaging
   dpkg-dev file
   # the units checked with systemd-analyze

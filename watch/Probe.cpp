@@ -28,6 +28,8 @@ void TMainForm::TimerPingTimer() {
   if (ComboBox1.itemIndex() <= 0) return;  // "Выключен", or nothing selected
   double average = 0;
   const bool ok = Ping(ComboBox1.text(), kEchoCount, average);
+  // A probe that the end of the program cut short says nothing about the host.
+  if (services.loop.quitting()) return;
   // Other handlers ran during the echoes: the line names what is selected now.
   const std::string host = ComboBox1.text();
   const platform::LocalDateTime now = services.clock.now();
@@ -39,9 +41,11 @@ bool TMainForm::Ping(const std::string& host, int count, double& average) {
   bool result = true;
   average = 0;
   if (count <= 0) return true;
+  // One client for the probe: the host's name is resolved once, for every echo.
+  const std::unique_ptr<platform::EchoClient> client = services.echo.forOneProbe();
   std::vector<uint32_t> times(static_cast<size_t>(count));
   for (uint32_t& time : times) {
-    const std::unique_ptr<platform::EchoRequest> echo = services.echo.send(host, kEchoTimeoutMs);
+    const std::unique_ptr<platform::EchoRequest> echo = client->send(host, kEchoTimeoutMs);
     if (!awaitEcho(services.loop, *echo)) return false;
     const platform::EchoResult reply = echo->result();
     if (reply.status == platform::EchoStatus::Error) return false;

@@ -1,5 +1,7 @@
 #include "watch/ToolForm.h"
 
+#include <optional>
+
 namespace watch {
 
 TTool::TTool(platform::EventLoop& loop, platform::Reboot& reboot, const ui::ComboBox& rebootChoice)
@@ -41,10 +43,16 @@ void TTool::WMDeviceChange() {
 
 bool TTool::RebootWindows() {
   // Each request is answered for itself; once one has been accepted the machine is going down,
-  // whatever a later one hears.
-  const bool accepted = reboot_.reboot();
-  if (accepted) rebootAccepted_ = true;
-  return accepted;
+  // whatever a later one hears. A refusal leaves the watch working as before.
+  auto answeredAtOnce = std::make_shared<std::optional<bool>>();
+  ++rebootsUnanswered_;
+  reboot_.requestReboot([this, window = std::weak_ptr<int>(lifetime_), answeredAtOnce](bool accepted) {
+    *answeredAtOnce = accepted;
+    if (window.expired()) return;
+    --rebootsUnanswered_;
+    if (accepted) rebootAccepted_ = true;
+  });
+  return answeredAtOnce->value_or(false);
 }
 
 }  // namespace watch

@@ -26,14 +26,20 @@ class TTool {
   void BitBtn1Click();
   // A device-nodes-changed notice reached the window.
   void WMDeviceChange();
-  // The forced reboot request; true when the system accepted it.
+  // The forced reboot request; true when the system accepted it at once. The answer may come
+  // later (logind's does): then it arrives through rebootAccepted().
   bool RebootWindows();
-  // Whether the system accepted a forced reboot: the machine is going down without an orderly end.
-  bool rebootAccepted() const { return rebootAccepted_; }
+  // Whether the machine is going down by a forced reboot, without an orderly end: the system
+  // accepted one, or a request still waits for its answer (the system's shutdown announcement
+  // may come before it).
+  bool rebootAccepted() const { return rebootAccepted_ || rebootsUnanswered_ > 0; }
 
  private:
   platform::Reboot& reboot_;
   bool rebootAccepted_ = false;
+  int rebootsUnanswered_ = 0;
+  // Answers that come after the window has gone find it expired.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   const ui::ComboBox& rebootChoice_;
 };
 

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QGuiApplication>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -59,6 +61,9 @@ MainWindow::MainWindow(app::TMainForm& model, QtDesktop& desktop) : m_(model), d
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(scroll);
   setMinimumSize(design_.px(layout::kMinimum.width()), design_.px(layout::kMinimum.height()));
+  // The window has no maximize command, and a window manager that offers one anyway (openbox)
+  // must not make it larger than its design: the layout is fixed.
+  setMaximumSize(content_->size());
   resize(content_->size());
 
   // Creation order is stacking order: pictures below, then the windowed controls over them (the
@@ -74,6 +79,14 @@ MainWindow::MainWindow(app::TMainForm& model, QtDesktop& desktop) : m_(model), d
   desktop.setMainWindow(this);
   desktop.registerWindow(m_.form, this);
   bindings_.observe(m_.form, [this] { syncWindow(); });
+  // The session manager's query at the end of the logon (XSMP) is the end-session query.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { sessionQuery(); });
+}
+
+void MainWindow::sessionQuery() {
+  // The logout is never refused: the manager is not asked to cancel it. A notice already sent
+  // (the program is ending) is not sent again.
+  if (!m_.services.loop.quitting()) m_.WMShutdown();
 }
 
 MainWindow::~MainWindow() = default;
@@ -284,10 +297,29 @@ void MainWindow::syncWindow() {
   raiseCount_ = m_.form.raiseCount();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // The window offers no close command once start-up has removed it; a close from outside (the
+  // window manager) then does nothing, as the missing system menu item would. Without a
+  // notification area there is no tray menu to end the program with: the close then asks as the
+  // tray's "Закрыть программу" does.
+  event->ignore();
+  if (m_.form.closeCommand())
+    m_.form.userClose();
+  else if (!trayAvailable())
+    m_.N6Click();
+}
+
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || syncing_) return;
-  const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+  const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  if (isMaximized()) {
+    // Maximize is not one of the window's commands: back to its design size.
+    const QScopedValueRollback guard(syncing_, true);
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    return;
+  }
+  const bool wasMinimized = old & Qt::WindowMinimized;
   if (isMinimized() && !wasMinimized) {
     m_.form.userMinimize();
   } else if (!isMinimized() && wasMinimized && !m_.form.visible()) {
@@ -295,13 +327,6 @@ void MainWindow::changeEvent(QEvent* event) {
     // way back that the tray icon would have offered.
     m_.JvTrayIcon1.showApplication(m_.form, m_.application);
   }
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  // The window offers no close command once start-up has removed it; a close from outside (the
-  // window manager) then does nothing, as the missing system menu item would.
-  event->ignore();
-  if (m_.form.closeCommand()) m_.form.userClose();
 }
 
 }  // namespace frontend::qt

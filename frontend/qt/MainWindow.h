@@ -23,6 +23,8 @@ class MainWindow : public QWidget {
   // Whether a notification area shows the tray icon now.
   bool trayAvailable() const;
   Tray& tray() { return *tray_; }
+  // The session manager asks whether the logon may end: the end-session query.
+  void sessionQuery();
 
  protected:
   void changeEvent(QEvent* event) override;

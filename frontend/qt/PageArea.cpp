@@ -4,10 +4,14 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <algorithm>
 
 namespace frontend::qt {
 namespace {
+// The tab's height in the design; a larger font (or dpi) gets the height its caption needs.
 constexpr int kTabHeight = 20;
+// A caption with the deepest descender and the tallest brackets of the page captions.
+const char* const kTallestCaption = "Настройки (прибор)";
 }
 
 PageArea::PageArea(ui::PageControl& model, const Design& design, QWidget* parent) : QWidget(parent), model_(model) {
@@ -30,8 +34,11 @@ PageArea::PageArea(ui::PageControl& model, const Design& design, QWidget* parent
     pages_[sheet] = page;
   }
   const QRect area = design.rect(0, 0, 365, 269);
-  tabs_->setGeometry(0, 0, area.width(), design.px(kTabHeight));
-  frame->setGeometry(0, design.px(kTabHeight) - 1, area.width(), area.height() - design.px(kTabHeight) + 1);
+  tabs_->addTab(QString::fromUtf8(kTallestCaption));
+  const int tabHeight = std::max(design.px(kTabHeight), tabs_->sizeHint().height());
+  tabs_->removeTab(0);
+  tabs_->setGeometry(0, 0, area.width(), tabHeight);
+  frame->setGeometry(0, tabHeight - 1, area.width(), area.height() - tabHeight + 1);
   stack_->setGeometry(design.px(2), design.px(2), frame->width() - design.px(4), frame->height() - design.px(4));
 }
 

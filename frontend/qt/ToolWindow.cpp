@@ -14,9 +14,10 @@
 namespace frontend::qt {
 
 ToolWindow::ToolWindow(watch::TTool& model, QtDesktop& desktop) : m_(model), design_(Design::forScreen()) {
-  // A fixed single border with a close box.
+  // A fixed single border with a close box. While it counts down to a forced reboot it stays above
+  // the other windows: one click on the main window must not bury the warning.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
   setObjectName(QString::fromStdString(m_.form.name()));
   setWindowIcon(pictures::programIcon());
   setFont(design_.font());

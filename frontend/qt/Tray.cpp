@@ -7,7 +7,8 @@ namespace {
 constexpr int kPollMs = 1000;
 }
 
-Tray::Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvailabilityChanged)
+Tray::Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvailabilityChanged,
+           bool activationToggles)
     : model_(model), onAvailabilityChanged_(std::move(onAvailabilityChanged)) {
   menu_.setObjectName("PopupMenu5");
   for (const ui::TrayIcon::MenuItem& item : model.menu) {
@@ -17,8 +18,10 @@ Tray::Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvai
     QObject::connect(action, &QAction::triggered, &menu_, [this, name] { model_.userMenuClick(name); });
   }
   icon_.setContextMenu(&menu_);
-  QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) model_.userDblClick();
+  const QSystemTrayIcon::ActivationReason toggle =
+      activationToggles ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
+  QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_, [this, toggle](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == toggle) model_.userDblClick();
   });
   available_ = QSystemTrayIcon::isSystemTrayAvailable();
   QObject::connect(&poll_, &QTimer::timeout, &menu_, [this] { poll(); });

@@ -10,13 +10,17 @@
 #include <memory>
 
 #include "frontend/qt/Binding.h"
+#include "frontend/qt/DBusTray.h"
 #include "ui/Form.h"
 
 namespace frontend::qt {
 
 class Tray {
  public:
-  Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvailabilityChanged);
+  // `activationToggles`: a single activation toggles the window, as the double click does
+  // elsewhere (a notification area on D-Bus reports no double click).
+  Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvailabilityChanged,
+       bool activationToggles = dbusTrayInUse());
   // Whether a notification area shows the icon now.
   bool available() const { return available_; }
   QSystemTrayIcon& icon() { return icon_; }

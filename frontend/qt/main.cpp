@@ -5,9 +5,11 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
+#include "frontend/qt/DisplayLoss.h"
 #include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
+#include "frontend/qt/QtTranslation.h"
 #include "frontend/headless/Handover.h"
 #include "frontend/headless/Headless.h"
 #include "frontend/qt/ToolWindow.h"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Korvel");
   QApplication::setQuitOnLastWindowClosed(false);
+  frontend::qt::installRussianQtTexts(qapp);
 
   frontend::qtcore::QtEventLoop loop;
   frontend::qt::QtDesktop desktop;
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
   frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
+  // The display going away (the session's X server ends) is the end of the session.
+  frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
   loop.run();
   return 0;
 }

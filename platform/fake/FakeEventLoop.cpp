@@ -24,6 +24,7 @@ class FakeEventLoop::FakeTimer : public Timer {
   int64_t due_;
   std::function<void()> onTick_;
   uint64_t serial_ = 0;  // creation order breaks ties between timers due at the same time
+  bool ticking_ = false;  // its tick runs now: a loop run inside that tick leaves this timer out
 };
 
 FakeEventLoop::FakeEventLoop() = default;
@@ -68,7 +69,7 @@ void FakeEventLoop::processPendingEvents() {
 FakeEventLoop::FakeTimer* FakeEventLoop::nextDue(int64_t until) {
   FakeTimer* best = nullptr;
   for (FakeTimer* t : timers_)
-    if (t->due_ <= until && (!best || t->due_ < best->due_ || (t->due_ == best->due_ && t->serial_ < best->serial_)))
+    if (!t->ticking_ && t->due_ <= until && (!best || t->due_ < best->due_ || (t->due_ == best->due_ && t->serial_ < best->serial_)))
       best = t;
   return best;
 }
@@ -77,7 +78,16 @@ void FakeEventLoop::fire(FakeTimer* timer) {
   // The next tick is one period after this one; a handler that changes the interval restarts it.
   timer->due_ = std::max(timer->due_, now_) + timer->interval_;
   if (timer->due_ <= now_) timer->due_ = now_ + std::max(1, timer->interval_);
+  tick(timer);
+}
+
+void FakeEventLoop::tick(FakeTimer* timer) {
+  timer->ticking_ = true;
+  const uint64_t serial = timer->serial_;
   timer->onTick_();
+  // The handler may have destroyed its own timer.
+  for (FakeTimer* t : timers_)
+    if (t->serial_ == serial) t->ticking_ = false;
 }
 
 void FakeEventLoop::advance(int64_t ms) {
@@ -96,12 +106,12 @@ void FakeEventLoop::busy(int64_t ms) {
   now_ += ms;
   std::vector<FakeTimer*> due;
   for (FakeTimer* t : timers_)
-    if (t->due_ <= now_) due.push_back(t);
+    if (!t->ticking_ && t->due_ <= now_) due.push_back(t);
   std::sort(due.begin(), due.end(), [](FakeTimer* a, FakeTimer* b) { return a->due_ < b->due_; });
   for (FakeTimer* t : due) {
     if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
     t->due_ = now_ + t->interval_;
-    t->onTick_();
+    tick(t);
   }
   processPendingEvents();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // An event loop on virtual time for tests: nothing happens until the test advances the clock.
+// Timers follow the rules of platform::Timer, as Qt's do: a tick never nests into its own timer.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -39,6 +40,8 @@ class FakeEventLoop : public EventLoop {
   friend class FakeTimer;
   FakeTimer* nextDue(int64_t until);
   void fire(FakeTimer* timer);
+  // Runs the timer's handler; meanwhile the timer is not due for runs of the loop inside it.
+  void tick(FakeTimer* timer);
 
   std::mutex m_;
   std::deque<std::function<void()>> posted_;

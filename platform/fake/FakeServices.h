@@ -88,7 +88,13 @@ class FakeEchoClient : public EchoClient {
   // round-trip time has passed, a timeout until the timeout has; an error is known at once.
   // Unset, every result is known at once.
   const EventLoop* loop = nullptr;
+  // Clients made for one probe each; their echoes come from the results above.
+  int probeClients = 0;
   std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override;
+  std::unique_ptr<EchoClient> forOneProbe() override {
+    ++probeClients;
+    return EchoClient::forOneProbe();
+  }
 };
 
 class FakeAutostart : public Autostart {
@@ -102,9 +108,23 @@ class FakeReboot : public Reboot {
  public:
   bool accept = true;
   int requests = 0;
+  // When set, requestReboot() keeps each request's answer until answer() gives it.
+  bool answerLater = false;
+  std::deque<std::function<void(bool)>> unanswered;
   bool reboot() override {
     ++requests;
     return accept;
+  }
+  void requestReboot(std::function<void(bool accepted)> answered) override {
+    if (!answerLater) return Reboot::requestReboot(std::move(answered));
+    ++requests;
+    unanswered.push_back(std::move(answered));
+  }
+  // Answers the oldest request still waiting.
+  void answer(bool accepted) {
+    std::function<void(bool)> answered = std::move(unanswered.front());
+    unanswered.pop_front();
+    answered(accepted);
   }
 };
 

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
-#include <netdb.h>
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,15 +14,14 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,101 +56,9 @@ constexpr size_t kPayloadSize = 32;
 constexpr std::string_view kFiller = "abcdefghijklmnopqrstuvwx";
 static_assert(kCookieSize + kFiller.size() == kPayloadSize);
 
-struct Address {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
-  int family() const { return storage.ss_family; }
-};
-
-// One resolution, shared with the thread that runs it: the request may give up and go while the
-// resolver still works.
-struct Resolution {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::vector<Address> addresses;
-  std::string error;
-};
+using Address = HostAddress;
 
 EchoResult errorResult(std::string what) { return {EchoStatus::Error, 0, std::move(what)}; }
-
-std::vector<Address> toAddresses(const addrinfo* list) {
-  std::vector<Address> out;
-  for (const addrinfo* a = list; a; a = a->ai_next) {
-    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-    Address address;
-    std::memcpy(&address.storage, a->ai_addr, a->ai_addrlen);
-    address.length = a->ai_addrlen;
-    out.push_back(address);
-  }
-  return out;
-}
-
-addrinfo hintsFor(int flags) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;  // any one type, so each address comes once
-  hints.ai_flags = flags;
-  return hints;
-}
-
-void resolveName(const std::string& host, Resolution& r) {
-  const addrinfo hints = hintsFor(0);
-  addrinfo* list = nullptr;
-  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &list);
-  std::vector<Address> addresses;
-  std::string error;
-  if (rc == 0) {
-    addresses = toAddresses(list);
-    freeaddrinfo(list);
-    if (addresses.empty()) error = "no IPv4 or IPv6 address for " + host;
-  } else {
-    error = "cannot resolve " + host + ": " + gai_strerror(rc);
-  }
-  std::lock_guard lock(r.m);
-  r.addresses = std::move(addresses);
-  r.error = std::move(error);
-  r.done = true;
-  r.cv.notify_all();
-}
-
-// Names under "invalid." never resolve (RFC 6761): answering at once spares the network a query.
-bool inReservedInvalidDomain(std::string_view host) {
-  if (host.ends_with('.')) host.remove_suffix(1);
-  constexpr std::string_view tld = "invalid";
-  if (host.size() < tld.size()) return false;
-  const std::string_view tail = host.substr(host.size() - tld.size());
-  const bool match = std::equal(tail.begin(), tail.end(), tld.begin(),
-                                [](char a, char b) { return (a | 0x20) == b; });
-  return match && (host.size() == tld.size() || host[host.size() - tld.size() - 1] == '.');
-}
-
-// Addresses are taken as they are; names go to the resolver's thread.
-std::shared_ptr<Resolution> startResolution(const std::string& host) {
-  auto r = std::make_shared<Resolution>();
-  const auto fail = [&r](std::string why) {
-    r->error = std::move(why);
-    r->done = true;
-    return r;
-  };
-  if (host.empty()) return fail("no host given");
-  if (host.find('\0') != std::string::npos) return fail("host name holds a NUL character");
-  if (inReservedInvalidDomain(host)) return fail("cannot resolve " + host + ": reserved name that never resolves");
-  const addrinfo hints = hintsFor(AI_NUMERICHOST);
-  addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) == 0) {
-    r->addresses = toAddresses(list);
-    freeaddrinfo(list);
-    r->done = true;
-    return r;
-  }
-  try {
-    std::thread([r, host] { resolveName(host, *r); }).detach();
-  } catch (const std::system_error& e) {
-    return fail(std::string("cannot start the resolver: ") + e.what());
-  }
-  return r;
-}
 
 class Socket {
  public:
@@ -335,11 +241,9 @@ struct Message {
 
 class IcmpEchoRequest : public EchoRequest {
  public:
-  IcmpEchoRequest(std::shared_ptr<IcmpEchoClient::Shared> shared, const std::string& host, int timeoutMs)
-      : shared_(std::move(shared)),
-        timeoutMs_(std::max(0, timeoutMs)),
-        resolveDeadline_(SteadyClock::now() + std::chrono::milliseconds(IcmpEchoClient::kResolveTimeoutMs)),
-        resolution_(startResolution(host)) {
+  IcmpEchoRequest(std::shared_ptr<IcmpEchoClient::Shared> shared, std::shared_ptr<Resolution> resolution,
+                  int timeoutMs)
+      : shared_(std::move(shared)), timeoutMs_(std::max(0, timeoutMs)), resolution_(std::move(resolution)) {
     advanceResolution();
   }
 
@@ -371,28 +275,16 @@ class IcmpEchoRequest : public EchoRequest {
  private:
   // Waits for the resolver until `until`; false when it is still working then.
   bool waitForResolution(SteadyClock::time_point until) {
-    {
-      std::unique_lock lock(resolution_->m);
-      resolution_->cv.wait_until(lock, std::min(until, resolveDeadline_), [this] { return resolution_->done; });
-    }
+    resolution_->waitUntil(until);
     advanceResolution();
     return !resolution_ || SteadyClock::now() < until;
   }
 
-  // Takes the resolver's answer when it is there (and sends the echo), or gives up on it.
+  // Takes the resolver's answer when it is there, and sends the echo.
   void advanceResolution() {
-    std::vector<Address> addresses;
-    std::string error;
-    {
-      std::lock_guard lock(resolution_->m);
-      if (!resolution_->done) {
-        if (SteadyClock::now() < resolveDeadline_) return;
-        error = "the host name did not resolve within " + std::to_string(IcmpEchoClient::kResolveTimeoutMs) + " ms";
-      } else {
-        addresses = resolution_->addresses;
-        error = resolution_->error;
-      }
-    }
+    if (!resolution_->done()) return;
+    const std::vector<Address> addresses = resolution_->addresses();
+    const std::string error = resolution_->error();
     resolution_.reset();
     if (!error.empty()) {
       result_ = errorResult(error);
@@ -504,7 +396,6 @@ class IcmpEchoRequest : public EchoRequest {
 
   std::shared_ptr<IcmpEchoClient::Shared> shared_;
   int timeoutMs_;
-  SteadyClock::time_point resolveDeadline_;
   std::shared_ptr<Resolution> resolution_;  // while the name resolves
   Socket socket_;
   SentEcho sent_;
@@ -514,9 +405,28 @@ class IcmpEchoRequest : public EchoRequest {
   std::optional<EchoResult> result_;
 };
 
+// The echoes of one probe: each name is looked up once, by the first echo that goes there.
+class ProbeEchoClient : public EchoClient {
+ public:
+  ProbeEchoClient(std::shared_ptr<IcmpEchoClient::Shared> shared, std::shared_ptr<HostResolver> resolver)
+      : shared_(std::move(shared)), resolver_(std::move(resolver)) {}
+
+  std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override {
+    std::shared_ptr<Resolution>& lookup = lookups_[host];
+    if (!lookup) lookup = resolver_->resolve(host);
+    return std::make_unique<IcmpEchoRequest>(shared_, lookup, timeoutMs);
+  }
+
+ private:
+  std::shared_ptr<IcmpEchoClient::Shared> shared_;
+  std::shared_ptr<HostResolver> resolver_;
+  std::map<std::string, std::shared_ptr<Resolution>> lookups_;
+};
+
 }  // namespace
 
-IcmpEchoClient::IcmpEchoClient(Log log) : shared_(std::make_shared<Shared>()) {
+IcmpEchoClient::IcmpEchoClient(Log log)
+    : shared_(std::make_shared<Shared>()), resolver_(std::make_shared<HostResolver>()) {
   shared_->log = log ? std::move(log) : Log([](const std::string& reason) { platform::warn(reason); });
   shared_->rawIdentifier = static_cast<uint16_t>(shared_->random());
 }
@@ -524,7 +434,11 @@ IcmpEchoClient::IcmpEchoClient(Log log) : shared_(std::make_shared<Shared>()) {
 IcmpEchoClient::~IcmpEchoClient() = default;
 
 std::unique_ptr<EchoRequest> IcmpEchoClient::send(const std::string& host, int timeoutMs) {
-  return std::make_unique<IcmpEchoRequest>(shared_, host, timeoutMs);
+  return std::make_unique<IcmpEchoRequest>(shared_, resolver_->resolve(host), timeoutMs);
+}
+
+std::unique_ptr<EchoClient> IcmpEchoClient::forOneProbe() {
+  return std::make_unique<ProbeEchoClient>(shared_, resolver_);
 }
 
 }  // namespace platform::linux_

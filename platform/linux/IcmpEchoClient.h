@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Echo.h"
+#include "platform/linux/HostResolver.h"
 
 namespace platform::linux_ {
 
@@ -17,17 +18,18 @@ class IcmpEchoClient : public EchoClient {
   explicit IcmpEchoClient(Log log = {});
   ~IcmpEchoClient() override;
 
-  // A host name is resolved by the system's resolver on a thread of its own, so the caller's
-  // loop keeps running; a name that has not resolved after this long gives an error. Names in
-  // the reserved ".invalid" domain are refused at once without asking the resolver.
-  static constexpr int kResolveTimeoutMs = 2000;
-
+  // A host name is resolved by the system's resolver on a thread of its own (HostResolver), so
+  // the caller's loop keeps running while it waits, however long the answer takes; the echo's
+  // timeout counts from the sending. Each echo resolves its name anew.
   std::unique_ptr<EchoRequest> send(const std::string& host, int timeoutMs) override;
+  // The echoes of one probe share one lookup of each name.
+  std::unique_ptr<EchoClient> forOneProbe() override;
 
   struct Shared;
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<HostResolver> resolver_;
 };
 
 }  // namespace platform::linux_

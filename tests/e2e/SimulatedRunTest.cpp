@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <ctime>
 
 #include "support/HeadlessProcess.h"
@@ -54,6 +55,17 @@ std::vector<int> ClockBytes() {
   return {(local.tm_year + 1900 - 2000) % 256, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
+// Waits (up to 10 s) until the trace holds `n` Heartbeats; returns how many it holds then.
+long waitForHeartbeats(HeadlessProcess& run, long n) {
+  const auto heartbeats = [&run] {
+    const std::vector<TraceLine> trace = Trace(run.lines());
+    return std::count_if(trace.begin(), trace.end(), IsHeartbeat);
+  };
+  QDeadlineTimer deadline(10'000);
+  while (heartbeats() < n && !deadline.hasExpired()) run.waitForLine(QStringLiteral("\x01"), 100);
+  return heartbeats();
+}
+
 class SimulatedRun : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -70,12 +82,7 @@ TEST_P(SimulatedRun, FirstSecondsQueryThenFeedTheDeviceAndSigtermEndsWithTheNoti
   const std::vector<int> clockBefore = ClockBytes();
   ASSERT_TRUE(run.start(kProgram, {"--simulate", "--trace"}));
   // About two and a half seconds of traffic: five Heartbeats.
-  const auto heartbeats = [&run] {
-    const std::vector<TraceLine> trace = Trace(run.lines());
-    return std::count_if(trace.begin(), trace.end(), IsHeartbeat);
-  };
-  QDeadlineTimer deadline(10'000);
-  while (heartbeats() < 5 && !deadline.hasExpired()) run.waitForLine(QStringLiteral("\x01"), 100);
+  waitForHeartbeats(run, 5);
   const std::vector<int> clockAfter = ClockBytes();
   run.signal(SIGTERM);
   ASSERT_EQ(run.waitForExit(5000), 0) << run.lines().join('\n').toStdString();
@@ -207,5 +214,36 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtStart,
                                            EarlySignal{"SIGTERM_headless", SIGTERM, true},
                                            EarlySignal{"SIGHUP_headless", SIGHUP, true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The display going away (the X server of the session ends) ends the program in order: the
+// notice when the setting asks for it, and exit code 0.
+TEST(DisplayGone, TheProgramEndsInOrderWithTheNotice) {
+  QProcess xvfb;
+  xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  if (!xvfb.waitForStarted(5000)) GTEST_SKIP() << "Xvfb cannot start here";
+  QByteArray number;
+  for (QDeadlineTimer until(10'000); !number.endsWith('\n') && !until.hasExpired();) {
+    xvfb.waitForReadyRead(100);
+    number += xvfb.readAllStandardOutput();
+  }
+  ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb named no display";
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korvel-test-bus");
+
+  HeadlessProcess run;
+  run.useDisplay(":" + QString::fromLatin1(number.trimmed()));
+  run.writeSettings("[Message_KV_Correct]\r\nCheckboxVal=1\r\n");
+  ASSERT_TRUE(run.start(kProgram, {"--simulate", "--trace"}));
+  ASSERT_GE(waitForHeartbeats(run, 2), 2) << run.lines().join('\n').toStdString();
+  xvfb.terminate();
+  ASSERT_TRUE(xvfb.waitForFinished(5000));
+
+  ASSERT_EQ(run.waitForExit(5000), 0) << run.lines().join('\n').toStdString();
+  std::vector<TraceLine> out;
+  for (const TraceLine& t : Trace(run.lines()))
+    if (t.out) out.push_back(t);
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(IsOnly(out.back(), {0, 19, 47})) << run.lines().join('\n').toStdString();
+}
 
 }  // namespace

@@ -97,7 +97,6 @@ TYPED_TEST(EventLoopTable, BusySpellGivesOneTickNotAQueueAndThePeriodContinuesFr
 }
 
 TYPED_TEST(EventLoopTable, TickNeverNestsIntoItselfWhileOthersAndPostsAreServedInItsWait) {
-  if (TypeParam::kNestsTicks) GTEST_SKIP() << "this loop still runs a timer's tick inside the same tick's wait";
   int depth = 0, deepest = 0, waits = 0, otherTicks = 0;
   bool postedRan = false;
   auto other = this->loop().createTimer(10, [&] { ++otherTicks; });

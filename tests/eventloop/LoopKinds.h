@@ -18,7 +18,6 @@ namespace loop_test {
 
 struct QtKind {
   static constexpr const char* kName = "Qt";
-  static constexpr bool kNestsTicks = false;
   QtKind() {
     static int argc = 1;
     static char name[] = "test_eventloop";
@@ -34,7 +33,6 @@ struct QtKind {
 
 struct EpollKind {
   static constexpr const char* kName = "Epoll";
-  static constexpr bool kNestsTicks = false;
   platform::linux_::EpollEventLoop loop;
   void spin(int ms) { loop.processEventsFor(ms); }
   void busy(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -44,8 +42,6 @@ struct EpollKind {
 
 struct FakeKind {
   static constexpr const char* kName = "Fake";
-  // Still nests a timer's tick into itself when its handler waits.
-  static constexpr bool kNestsTicks = true;
   platform::fake::FakeEventLoop loop;
   void spin(int ms) { loop.advance(ms); }
   void busy(int ms) { loop.busy(ms); }

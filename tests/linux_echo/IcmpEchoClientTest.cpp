@@ -1,13 +1,17 @@
 // The echo client against this machine's loopback and against network namespaces the tests make
 // themselves; nothing is sent anywhere else.
 #include "platform/linux/IcmpEchoClient.h"
+#include "platform/linux/HostResolver.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "IcmpInjector.h"
 #include "OwnNetwork.h"
+#include "StubNameServer.h"
 
 namespace echo_test {
 namespace {
@@ -182,6 +187,58 @@ TEST(IcmpEchoClient, NamesResolveOffTheCallersThread) {
   EXPECT_EQ(known.status, EchoStatus::EchoReply) << known.error;
   EXPECT_EQ(unknown.status, EchoStatus::Error);
   EXPECT_FALSE(unknown.error.empty());
+}
+
+// The name servers of a namespace: a stub on 127.0.0.53 and nothing else.
+OwnNetwork withStubNameServer() {
+  return {.resolvConf = "nameserver 127.0.0.53\noptions timeout:30 attempts:1\n"};
+}
+
+// A name server that takes longer than two seconds (a dead first server, say) still resolves the
+// name: the echo goes out once the answer is there, and one probe asks for the name once.
+TEST(IcmpEchoClient, ASlowNameServerStillGivesTheReplyAndAProbeAsksOnce) {
+  if (const std::string why = resolverLeavesNamespace(); !why.empty()) GTEST_SKIP() << why;
+  std::vector<EchoResult> results;
+  std::vector<std::string> queries;
+  const std::string why = runInOwnNetwork(withStubNameServer(), [&] {
+    StubNameServer server("127.0.0.53", std::chrono::milliseconds(2300));
+    ASSERT_EQ(server.error(), "");
+    IcmpEchoClient client;
+    const std::unique_ptr<platform::EchoClient> probe = client.forOneProbe();
+    for (int i = 0; i < 2; ++i) results.push_back(await(*probe->send("slow.korvel.test", 999)));
+    queries = server.aQueries();
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(results.size(), 2u);
+  for (const EchoResult& r : results) EXPECT_EQ(r.status, EchoStatus::EchoReply) << r.error;
+  EXPECT_EQ(queries, std::vector<std::string>{"slow.korvel.test"});
+}
+
+// While the name server never answers, each name holds one resolver thread, shared by every echo
+// to it; past a few names a further one fails at once instead of starting yet another thread.
+TEST(IcmpEchoClient, ResolverThreadsForANameServerThatNeverAnswersAreBounded) {
+  if (const std::string why = resolverLeavesNamespace(); !why.empty()) GTEST_SKIP() << why;
+  std::vector<std::string> queries;
+  std::vector<bool> failedAtOnce;
+  const std::string why = runInOwnNetwork(withStubNameServer(), [&] {
+    StubNameServer server("127.0.0.53", std::chrono::milliseconds(-1));
+    ASSERT_EQ(server.error(), "");
+    IcmpEchoClient client;
+    // Each probe gives up on its echo (the program ends, say) while the name is still resolving.
+    for (int round = 0; round < 3; ++round)
+      for (int name = 0; name < 2 * platform::linux_::HostResolver::kMaxThreads; ++name) {
+        const auto request = client.send("dead" + std::to_string(name) + ".korvel.test", 999);
+        failedAtOnce.push_back(request->poll(50) && request->result().status == EchoStatus::Error);
+      }
+    queries = server.aQueries();
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+  const size_t bound = platform::linux_::HostResolver::kMaxThreads;
+  ASSERT_EQ(failedAtOnce.size(), 3 * 2 * bound);
+  for (size_t i = 0; i < failedAtOnce.size(); ++i) EXPECT_EQ(failedAtOnce[i], i % (2 * bound) >= bound) << i;
+  std::sort(queries.begin(), queries.end());
+  queries.erase(std::unique(queries.begin(), queries.end()), queries.end());
+  EXPECT_EQ(queries.size(), bound);
 }
 
 // Whatever the user types as a host is a name for the resolver and nothing else: no text is run as

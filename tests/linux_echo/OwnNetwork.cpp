@@ -4,11 +4,13 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -50,6 +52,25 @@ std::string dropRawSockets() {
   return {};
 }
 
+// /etc/resolv.conf with the given text, seen by this thread and the threads it starts alone.
+std::string ownResolvConf(const std::string& text) {
+  if (unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("making the mounts private: ") + std::strerror(errno);
+  char path[] = "/tmp/korvel-resolv-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return std::string("mkstemp: ") + std::strerror(errno);
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  std::string why;
+  if (!written)
+    why = "cannot write the resolver's configuration";
+  else if (mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+    why = std::string("binding /etc/resolv.conf: ") + std::strerror(errno);
+  unlink(path);  // the bind mount keeps the file as long as the namespace lives
+  return why;
+}
+
 std::string enter(const OwnNetwork& setup) {
   if (geteuid() != 0) return "needs root to make a network namespace";
   if (unshare(CLONE_NEWNET) != 0) return std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
@@ -60,6 +81,9 @@ std::string enter(const OwnNetwork& setup) {
   if (setup.admitPingSockets) {
     if (std::string why = writeSysctl("/proc/sys/net/ipv4/ping_group_range", "0 2147483647"); !why.empty())
       return why;
+  }
+  if (!setup.resolvConf.empty()) {
+    if (std::string why = ownResolvConf(setup.resolvConf); !why.empty()) return why;
   }
   if (setup.withoutRawSockets) return dropRawSockets();
   return {};

@@ -10,6 +10,9 @@ struct OwnNetwork {
   bool ignoreEchoes = false;      // the kernel of the namespace answers no echo request
   bool admitPingSockets = false;  // ping_group_range admits every group: datagram sockets work
   bool withoutRawSockets = false;  // the thread gives up CAP_NET_RAW
+  // When set, the thread also gets a mount namespace of its own in which /etc/resolv.conf holds
+  // this text: the system's resolver then asks the name servers it names.
+  std::string resolvConf = {};
 };
 
 // Runs `body` inside a new network namespace with its loopback up, set up as asked. Returns why

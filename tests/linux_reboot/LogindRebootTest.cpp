@@ -10,12 +10,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Diagnostics.h"
+#include "platform/fake/FakeEventLoop.h"
 #include "platform/linux/LogindReboot.h"
 
 extern char** environ;
@@ -111,6 +115,12 @@ class PrivateBus : public testing::Test {
     return r >= 0;
   }
 
+  // The mock's Reboot raises `exception` (Python) instead of answering.
+  bool rebootRaises(const std::string& exception) {
+    return callMock("AddMethod", "sssss", "org.freedesktop.login1.Manager", "Reboot", "b", "",
+                    ("raise " + exception).c_str());
+  }
+
   std::string address_;
 
  private:
@@ -140,31 +150,114 @@ class PrivateBus : public testing::Test {
   std::filesystem::path log_;
 };
 
+// The warnings the platform layer gives while a test runs.
+class Warnings {
+ public:
+  Warnings() {
+    platform::setWarningSink([this](const std::string& text) {
+      std::lock_guard lock(m_);
+      lines_.push_back(text);
+    });
+  }
+  ~Warnings() { platform::setWarningSink({}); }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(m_);
+    return lines_;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+// Runs what the reboot posted to the loop, once it has posted (real time, up to `ms`).
+bool answerArrives(platform::fake::FakeEventLoop& loop, int ms) {
+  if (!loop.waitForPosted(ms)) return false;
+  loop.drain();
+  return true;
+}
+
 TEST_F(PrivateBus, RebootIsAskedOfLogindNotInteractively) {
   startLogind();
-  platform::linux_::LogindReboot reboot;
+  platform::fake::FakeEventLoop loop;
+  platform::linux_::LogindReboot reboot(loop);
   EXPECT_TRUE(reboot.reboot());
   EXPECT_NE(mockLog().find("Reboot False"), std::string::npos) << mockLog();
 }
 
 TEST_F(PrivateBus, RefusalIsFalse) {
   startLogind();
-  ASSERT_TRUE(callMock("AddMethod", "sssss", "org.freedesktop.login1.Manager", "Reboot", "b", "",
-                       "raise dbus.exceptions.DBusException('Interactive authentication required.', "
-                       "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')"));
-  platform::linux_::LogindReboot reboot;
+  ASSERT_TRUE(rebootRaises("dbus.exceptions.DBusException('Interactive authentication required.', "
+                           "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')"));
+  platform::fake::FakeEventLoop loop;
+  platform::linux_::LogindReboot reboot(loop);
   EXPECT_FALSE(reboot.reboot());
   EXPECT_NE(mockLog().find("Reboot False"), std::string::npos) << mockLog();
 }
 
+// polkit's refusal, as logind passes it on, reaches the UI thread as a refused request and the log
+// with logind's own error name and text.
+TEST_F(PrivateBus, ARefusalIsAnsweredOnTheLoopAndSaidWithLogindsErrorNameAndText) {
+  startLogind();
+  ASSERT_TRUE(rebootRaises("dbus.exceptions.DBusException('Access denied', "
+                           "name='org.freedesktop.DBus.Error.AccessDenied')"));
+  Warnings warnings;
+  platform::fake::FakeEventLoop loop;
+  platform::linux_::LogindReboot reboot(loop);
+  std::optional<bool> answer;
+  reboot.requestReboot([&](bool accepted) { answer = accepted; });
+  ASSERT_TRUE(answerArrives(loop, 10000));
+  EXPECT_EQ(answer, false);
+  EXPECT_EQ(warnings.lines(),
+            std::vector<std::string>{"logind refused the reboot: org.freedesktop.DBus.Error.AccessDenied: Access denied"});
+}
+
+TEST_F(PrivateBus, AnAcceptedRequestIsAnsweredOnTheLoop) {
+  startLogind();
+  platform::fake::FakeEventLoop loop;
+  platform::linux_::LogindReboot reboot(loop);
+  std::optional<bool> answer;
+  reboot.requestReboot([&](bool accepted) { answer = accepted; });
+  ASSERT_TRUE(answerArrives(loop, 10000));
+  EXPECT_EQ(answer, true);
+}
+
+// A logind that takes its time holds up neither the caller nor the program's end; past the answer
+// time the request counts as refused, and the log says so.
+TEST_F(PrivateBus, ALogindThatDoesNotAnswerHoldsNothingUp) {
+  startLogind();
+  ASSERT_TRUE(callMock("AddMethod", "sssss", "org.freedesktop.login1.Manager", "Reboot", "b", "",
+                       "__import__('time').sleep(30)"));
+  Warnings warnings;
+  platform::fake::FakeEventLoop loop;
+  std::optional<bool> answer;
+  {
+    platform::linux_::LogindReboot reboot(loop, std::chrono::milliseconds(600));
+    reboot.requestReboot([&](bool accepted) { answer = accepted; });
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(answerArrives(loop, 10000));
+    EXPECT_EQ(answer, false);
+    ASSERT_EQ(warnings.lines().size(), 1u);
+    EXPECT_EQ(warnings.lines()[0], "logind did not answer the reboot request within 600 ms");
+
+    answer.reset();
+    reboot.requestReboot([&](bool accepted) { answer = accepted; });
+  }  // the program ends while the second request waits
+  loop.drain();
+  EXPECT_NE(answer, true);
+  EXPECT_EQ(warnings.lines().size(), 1u);
+}
+
 TEST_F(PrivateBus, NoLogindOnTheBusIsFalse) {
-  platform::linux_::LogindReboot reboot;
+  platform::fake::FakeEventLoop loop;
+  platform::linux_::LogindReboot reboot(loop);
   EXPECT_FALSE(reboot.reboot());
 }
 
 TEST(LogindReboot, NoSystemBusIsFalse) {
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korvel-test-bus", 1);
-  platform::linux_::LogindReboot reboot;
+  platform::fake::FakeEventLoop loop;
+  platform::linux_::LogindReboot reboot(loop);
   EXPECT_FALSE(reboot.reboot());
 }
 

@@ -62,6 +62,29 @@ TEST(FakeEventLoop, BusySpellGivesOneTickPerTimerNotAQueue) {
   EXPECT_EQ(fast, (std::vector<int64_t>{2000, 2500}));  // the period continues from the busy end
 }
 
+// A handler that runs the loop (the probe waiting for its echoes) sees the other timers tick,
+// never its own timer again; the tick that fell due meanwhile comes once, right after it.
+TEST(FakeEventLoop, ATimersTickNeverNestsIntoItself) {
+  FakeEventLoop loop;
+  std::vector<int64_t> starts, ends, others;
+  int depth = 0, deepest = 0;
+  std::unique_ptr<platform::Timer> slow = loop.createTimer(3000, [&] {
+    deepest = std::max(deepest, ++depth);
+    starts.push_back(loop.nowMs());
+    if (starts.size() == 1) loop.processEventsFor(7000);  // longer than two periods
+    ends.push_back(loop.nowMs());
+    --depth;
+  });
+  auto fast = loop.createTimer(1000, [&] { others.push_back(loop.nowMs()); });
+  loop.advance(10000);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(starts, (std::vector<int64_t>{3000, 10000}));
+  EXPECT_EQ(ends, (std::vector<int64_t>{10000, 10000}));
+  EXPECT_EQ(others, (std::vector<int64_t>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}));
+  loop.advance(3000);  // the period goes on from the late tick
+  EXPECT_EQ(starts, (std::vector<int64_t>{3000, 10000, 13000}));
+}
+
 TEST(FakeEventLoop, PostedWorkRunsInOrderAlsoFromOtherThreads) {
   FakeEventLoop loop;
   std::vector<int> order;

@@ -35,6 +35,13 @@ TEST_F(ProbeTest, SuccessLineCharacterForCharacter) {
   EXPECT_EQ(lines()[0], "8.8.8.8 15.5 mc [ 10:30 ] 21/12/24");
 }
 
+TEST_F(ProbeTest, EachProbeSendsItsEchoesThroughOneClientOfItsOwn) {
+  choose(indexOf("ya.ru"));
+  loop.advance(6000);
+  EXPECT_EQ(echo.probeClients, 2);
+  EXPECT_EQ(echo.hosts.size(), 4u);
+}
+
 TEST_F(ProbeTest, RussianLocaleWritesTheAverageWithAComma) {
   clock.decimal = ",";
   choose(indexOf("8.8.8.8"));
@@ -195,15 +202,29 @@ TEST_F(ProbeWaitTest, LinkTickKeepsItsPeriodWhileAHostDoesNotAnswer) {
   EXPECT_EQ(lines()[0], " Нет доступа 9.9.9.910:30 ] 21/12/24");
 }
 
-TEST_F(ProbeWaitTest, AProbeTickInsideAWaitingProbeInsertsItsLineFirst) {
+TEST_F(ProbeWaitTest, AProbeLongerThanItsPeriodIsFollowedByTheNextNotEnteredByIt) {
   choose(indexOf("8.8.8.8"));
-  // The first probe takes 4 s, so the next probe tick comes while it waits for its second echo.
+  // The first probe takes 4 s: its tick's next run falls due while it still waits. That run comes
+  // once, as soon as the first probe has returned, and its two echoes time out.
   echo.results = {reply(2000), reply(2000), timeout(), timeout()};
+  std::vector<int64_t> sentAt;
+  echo.onPoll = [&](int) {
+    if (sentAt.size() < echo.hosts.size()) sentAt.push_back(loop.nowMs());
+  };
   loop.advance(3000);
-  ASSERT_EQ(echo.hosts.size(), 4u);
+  ASSERT_EQ(sentAt.size(), 4u);
+  EXPECT_EQ(std::vector<int64_t>(sentAt.begin(), sentAt.begin() + 3), (std::vector<int64_t>{3000, 5000, 7000}));
   ASSERT_EQ(lines().size(), 2u);
-  EXPECT_EQ(lines()[0], "8.8.8.8 2000 mc [ 10:30 ] 21/12/24");
-  EXPECT_EQ(lines()[1], " Нет доступа 8.8.8.810:30 ] 21/12/24");
+  EXPECT_EQ(lines()[0], " Нет доступа 8.8.8.810:30 ] 21/12/24");
+  EXPECT_EQ(lines()[1], "8.8.8.8 2000 mc [ 10:30 ] 21/12/24");
+}
+
+TEST_F(ProbeWaitTest, AProbeCutShortByTheEndOfTheProgramAddsNoLine) {
+  choose(indexOf("9.9.9.9"));
+  echo.onPoll = [this](int) { loop.quit(); };
+  loop.advance(3000);
+  EXPECT_EQ(echo.hosts.size(), 1u);
+  EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(ProbeWaitTest, AnAnswerEndsTheWaitWithoutWaitingForTheTimeout) {

@@ -308,6 +308,26 @@ TEST(Countdown, RebootWindowsAnswersEachRequestForItself) {
   EXPECT_EQ(rig.reboot.requests, 3);
 }
 
+// The system may answer a reboot request later (logind does). Until then the machine counts as
+// going down, for the system's shutdown announcement may come first; a refusal that comes lets
+// the program go on as before, and the window has closed all the same.
+TEST(Countdown, ALateAnswerToTheRebootDecidesWhetherTheMachineIsGoingDown) {
+  WatchRig rig;
+  rig.reboot.answerLater = true;
+  rig.startCountdown(1);
+  watch::TTool& tool = rig.tool();
+  rig.loop.advance(59000);
+  ASSERT_EQ(rig.reboot.requests, 1);
+  EXPECT_FALSE(tool.form.visible());
+  EXPECT_TRUE(tool.rebootAccepted());
+  rig.reboot.answer(false);
+  EXPECT_FALSE(tool.rebootAccepted());
+
+  EXPECT_FALSE(tool.RebootWindows());
+  rig.reboot.answer(true);
+  EXPECT_TRUE(tool.rebootAccepted());
+}
+
 TEST(Watch, ChoiceChangeCopiesTheWatchSwitch) {
   WatchRig rig;
   app::TMainForm& m = rig.start();

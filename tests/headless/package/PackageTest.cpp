@@ -65,7 +65,7 @@ struct PackageCase {
 TEST_F(DebianPackages, EachHoldsItsOwnFilesAndDependsOnWhatItsProgramsLink) {
   const std::vector<PackageCase> cases = {
       {"korvel-headless", headless_test::headlessFiles(KORVEL_SOURCE_DIR), {"libsystemd0", "libudev1"}, {"libqt6", "korvel"}},
-      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "korvel-headless (= "}, {}},
+      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "qt6-translations-l10n", "korvel-headless (= "}, {}},
   };
   for (const PackageCase& c : cases) {
     SCOPED_TRACE(c.package);

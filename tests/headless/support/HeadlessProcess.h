@@ -28,6 +28,8 @@ class HeadlessProcess {
   void startWithSignalPending(int number) { pendingSignal_ = number; }
   // The runtime folder of another run: the same session, so the same lock.
   void shareSessionWith(const HeadlessProcess& other);
+  // Runs the program on this X display (":N"); without it the program sees no display at all.
+  void useDisplay(const QString& display) { display_ = display; }
   bool start(const QString& program, const QStringList& args);
 
   // Waits until a line of standard error matches; false after `timeoutMs`.
@@ -49,6 +51,7 @@ class HeadlessProcess {
   QTemporaryDir runtime_;
   QTemporaryDir config_;
   QString runtimeDir_;
+  QString display_;
   QProcess process_;
   QString partial_;
   QStringList lines_;

@@ -10,7 +10,8 @@ namespace headless_test {
 inline std::vector<std::string> headlessFiles(const std::string& sourceDir) {
   std::vector<std::string> files = {"bin/korvel-headless", "lib/systemd/user/korvel.service",
                                     "lib/systemd/system/korvel-headless.service", "lib/sysusers.d/korvel-headless.conf",
-                                    "share/polkit-1/rules.d/70-korvel-headless.rules"};
+                                    "share/polkit-1/rules.d/70-korvel-headless.rules",
+                                    "share/korvel/polkit/50-korvel-reboot.rules"};
   // The device rule comes with the rule file in the tree.
   if (std::filesystem::exists(sourceDir + "/packaging/udev/70-korvel.rules"))
     files.push_back("lib/udev/rules.d/70-korvel.rules");
