@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Builds a release of the program and packs it as two Debian packages: build-release/korvel-headless_*.deb
-# (the program without a window, for servers) and build-release/korvel_*.deb (the window; needs the other).
-# A desktop: `sudo apt install ./build-release/korvel*.deb`; a server: `sudo apt install
-# ./build-release/korvel-headless_*.deb`. Remove with `sudo dpkg -r korvel korvel-headless`.
-# JOBS=N limits the build to N parallel jobs.
+# Builds a release of the program, packs it as two Debian packages and checks them with lintian
+# (the script fails on any error or warning): build-release/korvel-headless_*.deb (the program
+# without a window, for servers) and build-release/korvel_*.deb (the window; needs the other).
+# A server: `sudo apt install ./build-release/korvel-headless_*.deb`; a desktop: `sudo apt install
+# ./build-release/korvel-headless_*.deb ./build-release/korvel_*.deb`. Remove with
+# `sudo dpkg -r korvel korvel-headless`.
+# JOBS=N limits the build to N parallel jobs; KORVEL_PACKAGE_MAINTAINER="Name <address>" sets the
+# packages' Maintainer field.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
 out="$here/build-release"
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
+settings=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF)
+[ -n "${KORVEL_PACKAGE_MAINTAINER:-}" ] && settings+=("-DKORVEL_PACKAGE_MAINTAINER=$KORVEL_PACKAGE_MAINTAINER")
+cmake -S . -B "$out" -G Ninja "${settings[@]}" >/dev/null
 cmake --build "$out" -j "${JOBS:-$(nproc)}" >/dev/null
-rm -f "$out"/korvel_*.deb "$out"/korvel-headless_*.deb
+rm -f "$out"/*.deb
 (cd "$out" && cpack -G DEB >cpack.log 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
-ls "$out"/korvel-headless_*.deb "$out"/korvel_*.deb
+lint=0
+report="$(lintian --fail-on error,warning "$out"/*.deb 2>&1)" || lint=$?
+# Its note about running as root says nothing about the packages.
+grep -v '^running with root privileges' <<<"$report" >&2 || true
+[ "$lint" -eq 0 ] || { echo "package.sh: lintian found errors or warnings in the packages" >&2; exit 1; }
+ls "$out"/*.deb

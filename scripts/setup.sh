@@ -13,10 +13,9 @@ PACKAGES=(
   xvfb xauth trayer xdotool imagemagick
   # Cyrillic text in the window; Qt's own dialogs in Russian
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
-  # packaging
-  dpkg-dev file
-  # the units checked with systemd-analyze
-  systemd
+  # packaging: the packages, their manual pages, and the checks of the package test (systemd for
+  # systemd-analyze on the units)
+  dpkg-dev file help2man man-db lintian appstream desktop-file-utils systemd
 )
 
 missing=()

@@ -30,7 +30,7 @@ TEST(Install, AnyPrefixGetsEveryFileAndTheInstalledProgramRunsHeadless) {
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly)) << unitPath;
     EXPECT_TRUE(QString::fromUtf8(unit.readAll()).contains("\nExecStart=" + program + "-headless\n")) << unitPath;
   }
-  QFile entry(prefix.path() + "/share/applications/korvel.desktop");
+  QFile entry(prefix.path() + "/" + QString::fromStdString(headless_test::kDesktopEntry));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains("\nExec=" + program + "\n"));
 
