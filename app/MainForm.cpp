@@ -179,7 +179,7 @@ void TMainForm::FormCreate() {
 void TMainForm::ShowPage(ui::TabSheet& page) { PageControl1.showOnly(page); }
 
 void TMainForm::OutlookStatisticsClick() {
-  TimeListBox.clear();
+  EmptyStatisticsList();
   StatisticsQueryPending = true;
   ShowPage(TabSheet3);
 }

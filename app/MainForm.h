@@ -5,6 +5,7 @@
 // module does.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ namespace app {
 inline constexpr const char* kProgramVersion = "3.5.1.0";
 inline constexpr const char* kWatchdogProduct = "HID KORVEL";
 inline constexpr int kHistoryLimit = 1000;  // newest lines kept in the report trace list
+// Lines kept in the statistics list: far more than any device stores, so only a faulty device
+// that sends records without end reaches it; past it the oldest line goes.
+inline constexpr int kStatisticsLimit = 10000;
 
 class TMainForm {
  public:
@@ -208,6 +212,11 @@ class TMainForm {
   void DevListBoxClick();
   void ApplyLinkedState();
   void ApplyUnlinkedState();
+  // The statistics list: emptied only by "Статистика сбросов", the unlinked state and the
+  // clear-statistics command; a link-up keeps it and expects its lines back from the device.
+  void EmptyStatisticsList();
+  void ExpectStatisticsBack();
+  void AddStatisticsLine(const std::string& line);
   void Timer1Timer();
   void ShowRead(device::HidDevice& device, uint8_t reportId, const uint8_t* data, uint16_t size);
   void BitBtn3Click();
@@ -242,6 +251,8 @@ class TMainForm {
   void CheckBox1Click();
   void CheckBox2Click();
   void CheckBox7Click();
+  // Removes the autostart entries of ProcessInfo::strayAutostartPaths().
+  void RemoveStrayAutostartEntries();
   // Writes "CheckboxVal" of `section` to the settings file, flushed before it returns. On failure
   // the error box "Unable to write to <path>" is shown and false is returned: the calling
   // handler ends there.
@@ -267,6 +278,11 @@ class TMainForm {
   static constexpr int kFirstTickAfterLinkMs = 10;  // brings the first tick after a link forward
   // Steps 2 and 3 of HidCtlEnumerate: the chooser button and the linked or unlinked state.
   void ApplyLinkStateForList();
+
+  // Lines of TimeListBox that the last link-up expects the device to send again, with how many
+  // records each still stands for.
+  std::map<std::string, int> expectedStatistics_;
+  bool warnedStatisticsLimit_ = false;
 
   // (end of device link section)
 

@@ -8,6 +8,7 @@
 #include "platform/DeviceClasses.h"
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
+#include "platform/FileSync.h"
 #include "platform/HidBackend.h"
 #include "platform/Liveness.h"
 #include "platform/SessionEnd.h"
@@ -32,6 +33,8 @@ struct Services {
   platform::Reboot& reboot;
   platform::ProcessInfo& process;
   platform::SingleInstance& singleInstance;
+  // Makes the settings file last a hard reset.
+  platform::FileSync& fileSync;
   // The end of the session as the system announces it; null where nobody announces it.
   platform::SessionEnd* sessionEnd = nullptr;
   // Told at every link tick; null where nobody watches the program.

@@ -24,7 +24,7 @@ void TMainForm::BitBtn2Click() {
   if (!DeviceLinked) return;
   WriteFrame(device::frame::ClearStatistics);
   // The button stays until the device confirms with StatisticsCleared.
-  TimeListBox.clear();
+  EmptyStatisticsList();
   SettingsQueryPending = false;
   Timer1->setInterval(kLinkPeriodMs);
 }

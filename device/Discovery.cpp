@@ -68,9 +68,10 @@ void TMainForm::ApplyLinkedState() {
   DeviceLinked = true;
   SettingsQueryPending = true;
   StatisticsQueryPending = true;
-  // The statistics are asked for again, and the device answers with every record it holds: the
-  // list starts empty so that it shows one copy of them, as the button "Статистика сбросов" does.
-  TimeListBox.clear();
+  // The statistics are asked for again and the list keeps its lines. The device may send all its
+  // records again or only new ones: the lines shown now are expected back, and a record that
+  // matches one of them is not added a second time.
+  ExpectStatisticsBack();
   JvTrayIcon1.setImageIndex(1);
   StaticText2.setCaption("Связь с прибором найдена.");
   JvOutlookBar1.setActivePage(0);
@@ -95,7 +96,7 @@ void TMainForm::ApplyUnlinkedState() {
     page->setTabVisible(false);
   PageControl1.hideAll();
   BitBtn2.setVisible(false);
-  TimeListBox.clear();
+  EmptyStatisticsList();
 }
 
 }  // namespace app

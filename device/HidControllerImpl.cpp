@@ -28,16 +28,22 @@ class DeviceObject final : public HidDevice {
     return handle_->write(data, length) == static_cast<long>(length);
   }
 
-  void checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone) {
+  // Holds the device and opens it. Returns why nothing will reach it, or "" when frames can go.
+  std::string checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone) {
     held_ = true;
     loop_ = &loop;
     deliver_ = std::move(deliver);
     onGone_ = std::move(onGone);
-    // The program goes on as linked and every write is lost unnoticed; only this line tells the
-    // user why (on Linux, usually a hidraw node without the access the udev rule gives).
+    // The program goes on as linked and every write is lost unnoticed; only a warning tells the
+    // user why: on Linux, usually a hidraw node without the access the udev rule gives, or a
+    // report descriptor that could not be read, so that no output report length is known.
     if (!ensureOpen())
-      platform::warn("cannot open the HID device \"" + product_ + "\" (" + path_ +
-                     ") for reading and writing: nothing reaches it; see \"The udev rule\" in README");
+      return "cannot open the HID device \"" + product_ + "\" (" + path_ +
+             ") for reading and writing: nothing reaches it; see \"The udev rule\" in README";
+    if (caps().outputReportByteLength == 0)
+      return "the HID device \"" + product_ + "\" (" + path_ +
+             ") has no output report length (its report descriptor could not be read): nothing can be written to it";
+    return {};
   }
   void markGone() { gone_ = true; }
   // The reader saw the device go, though the system may list it again by now.
@@ -113,7 +119,9 @@ class Controller final : public HidController {
     if (index < 0 || static_cast<size_t>(index) >= list_.size()) return nullptr;
     const std::shared_ptr<DeviceObject>& device = list_[static_cast<size_t>(index)];
     if (device->held() || device->gone()) return nullptr;
-    device->checkOut(loop_, deliverTo(device), noticeOfLoss());
+    const std::string trouble = device->checkOut(loop_, deliverTo(device), noticeOfLoss());
+    // Once per device and run: every pass checks the device out again.
+    if (!trouble.empty() && warned_.insert(device->path()).second) platform::warn(trouble);
     return device.get();
   }
 
@@ -208,6 +216,7 @@ class Controller final : public HidController {
   std::vector<std::shared_ptr<DeviceObject>> list_;
   std::map<std::string, platform::HidInterfaceInfo> present_;  // the last enumeration, by path
   bool handling_ = false;
+  std::set<std::string> warned_;  // paths of the devices warned about
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed controller
 };
 

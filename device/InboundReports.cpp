@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "platform/Diagnostics.h"
 #include "platform/Text.h"
 
 namespace app {
@@ -56,7 +57,7 @@ void TMainForm::ShowRead(device::HidDevice& device, uint8_t reportId, const uint
   }
   if (IsReply(InPayload, r::StatisticsCleared)) BitBtn2.setVisible(false);
   if (IsReply(InPayload, r::StatisticsRecord)) {
-    TimeListBox.add(StatisticsLine(InPayload));
+    AddStatisticsLine(StatisticsLine(InPayload));
     BitBtn2.setVisible(true);
   }
   if (IsReply(InPayload, r::KeepOnReleased)) CheckBox4.setChecked(false);
@@ -84,6 +85,33 @@ void TMainForm::BitBtn3Click() {
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed)
     ShowError("Cannot write file \"" + *name + "\". " + std::strerror(written ? errno : writeErrno));
+}
+
+void TMainForm::ExpectStatisticsBack() {
+  expectedStatistics_.clear();
+  for (const std::string& line : TimeListBox.items()) ++expectedStatistics_[line];
+}
+
+void TMainForm::EmptyStatisticsList() {
+  expectedStatistics_.clear();
+  TimeListBox.clear();
+}
+
+void TMainForm::AddStatisticsLine(const std::string& line) {
+  // Each line shown at the link-up stands for one record: two equal lines wait for two records.
+  const auto expected = expectedStatistics_.find(line);
+  if (expected != expectedStatistics_.end()) {
+    if (--expected->second == 0) expectedStatistics_.erase(expected);
+    return;
+  }
+  if (TimeListBox.count() >= kStatisticsLimit) {
+    if (!warnedStatisticsLimit_)
+      platform::warn("the device sends more statistics records than " + std::to_string(kStatisticsLimit) +
+                     ": the list keeps the newest " + std::to_string(kStatisticsLimit) + " lines");
+    warnedStatisticsLimit_ = true;
+    TimeListBox.remove(0);
+  }
+  TimeListBox.add(line);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/LogindReboot.h"
 #include "platform/linux/PciDeviceClasses.h"
+#include "platform/linux/PosixFileSync.h"
 #include "platform/linux/UdevDeviceNotifier.h"
 #include "platform/linux/UdevHidBackend.h"
 #include "platform/linux/XdgAutostart.h"
@@ -23,6 +24,7 @@ struct ServiceSet::Impl {
   std::unique_ptr<platform::linux_::LogindReboot> reboot;  // answers on the loop, made with it
   platform::linux_::LinuxProcessInfo process;
   platform::linux_::LockFileInstance instance;
+  platform::linux_::PosixFileSync fileSync;
 
   // The HID bus: hidraw with its udev monitor, or the simulated one. The tracing decorator is
   // declared last so that it goes first.
@@ -79,7 +81,7 @@ app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop&
     }
   }
   app::Services s{loop,   i.clock,     desktop,   *i.hid,    *i.notifier, i.deviceClasses,
-                  i.echo, i.autostart, *i.reboot, i.process, i.instance};
+                  i.echo, i.autostart, *i.reboot, i.process, i.instance, i.fileSync};
   s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
   return s;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,8 +29,14 @@ class Reboot {
 class ProcessInfo {
  public:
   virtual ~ProcessInfo() = default;
-  // The running executable's full path.
+  // The full path of the program the user starts, which the autostart entry names: the running
+  // executable, or the program that handed over to it (on Linux `korvel`, also while its
+  // headless front end `korvel-headless` runs).
   virtual std::string executablePath() const = 0;
+  // Paths that earlier versions wrongly registered to start with the session (the headless front
+  // end beside the program): their autostart entries are removed at each start and each change of
+  // the autostart setting.
+  virtual std::vector<std::string> strayAutostartPaths() const { return {}; }
   // The folder that holds the settings file, created when missing ("" when unknown).
   virtual std::string settingsDir() const = 0;
 };

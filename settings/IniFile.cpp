@@ -181,7 +181,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
   }
 }
 
-bool IniFile::save() const {
+bool IniFile::save(platform::FileSync& sync) const {
   if (!writable_) return false;
   std::error_code ec;
   fs::path target(path_);
@@ -212,14 +212,23 @@ bool IniFile::save() const {
   if (!out) return false;
   bool ok = std::fwrite(text_.data(), 1, text_.size(), out) == text_.size();
   ok = std::fflush(out) == 0 && ok;
+  // The new bytes reach the disk before the name points at them: renamed first, a reset could
+  // leave KV.ini empty.
+  ok = ok && sync.syncFile(out);
   ok = std::fclose(out) == 0 && ok;
   if (ok && exists) fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
   if (ok) {
     fs::rename(temp, target, ec);
     ok = !ec;
   }
-  if (!ok) fs::remove(temp, ec);
-  return ok;
+  if (!ok) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  // The rename itself lives in the folder. Stored in memory it would be lost by a reset, and the
+  // old file would come back; that is not worth an error box.
+  sync.syncFolder(target.parent_path().string());
+  return true;
 }
 
 }  // namespace settings

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileSync.h"
+
 namespace settings {
 
 class IniFile {
@@ -44,7 +46,10 @@ class IniFile {
   // Replaces the file by the text in memory, flushed: a new file is written beside it and renamed
   // over it, with the old file's permissions, so that a refused or interrupted write leaves the
   // stored file whole. False when the file, its folder or the disk refuses.
-  bool save() const;
+  // The file's bytes are synced to the disk before the rename and the folder after it, through
+  // `sync`: a hard reset right after a change finds the old file or the new one, never an empty
+  // one.
+  bool save(platform::FileSync& sync) const;
 
  private:
   // Where a key stands in text_, or where it would go.

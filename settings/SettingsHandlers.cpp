@@ -59,7 +59,15 @@ void TMainForm::LoadSettingsRest() {
     StaticText3.setCaption(std::string("Последняя запись ") + kNoDate);
 }
 
+void TMainForm::RemoveStrayAutostartEntries() {
+  for (const std::string& path : services.process.strayAutostartPaths())
+    services.autostart.setAutostart(firstCharacters(path, kAutostartNameLength), false, path);
+}
+
 void TMainForm::ApplySettingsCheckBoxes() {
+  // An entry that starts the headless front end at login (left by an earlier version) is never
+  // this program's own: it goes whatever the setting says.
+  RemoveStrayAutostartEntries();
   // Every box starts unchecked, so each one stored as true runs its click handler here and
   // stores itself again; "KV_Win_load" so registers the current executable path anew.
   CheckBox1.setChecked(stored_.hide);
@@ -83,6 +91,7 @@ void TMainForm::ApplyHideAtStart() {
 void TMainForm::CheckBox1Click() { WriteSetting("KV_hide", boolText(CheckBox1.checked())); }
 
 void TMainForm::CheckBox2Click() {
+  RemoveStrayAutostartEntries();
   const std::string exe = services.process.executablePath();
   services.autostart.setAutostart(firstCharacters(exe, kAutostartNameLength), CheckBox2.checked(), exe);
   WriteSetting("KV_Win_load", boolText(CheckBox2.checked()));
@@ -104,7 +113,7 @@ bool TMainForm::WriteSettings(const std::vector<std::pair<std::string, std::stri
   // One opening of the file for all the keys; they reach the disk together or not at all.
   settings::IniFile file(SettingsPath);
   for (const auto& [section, value] : values) file.writeString(section, kValueKey, value);
-  if (file.save()) return true;
+  if (file.save(services.fileSync)) return true;
   ShowError("Unable to write to " + SettingsPath);
   return false;
 }

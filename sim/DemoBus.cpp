@@ -33,8 +33,10 @@ int demoWatchdogCount() {
 DemoBus::DemoBus() {
   for (int n = 0; n < demoWatchdogCount(); ++n) {
     watchdogs_.push_back(std::make_shared<SimWatchdog>(demoConfig(n)));
+    watchdogs_.back()->limitHistory(kHistory);
     plugWatchdog(watchdogs_.back());
   }
+  SimHidBus::limitHistory(kHistory);
   ticker_ = std::jthread([this](std::stop_token stop) {
     std::mutex m;
     std::condition_variable_any cv;
@@ -44,6 +46,11 @@ DemoBus::DemoBus() {
       if (!stop.stop_requested()) pollWatchdogs();
     }
   });
+}
+
+void DemoBus::limitHistory(size_t reports) {
+  SimHidBus::limitHistory(reports);
+  for (const auto& watchdog : watchdogs_) watchdog->limitHistory(reports);
 }
 
 DemoBus::~DemoBus() {

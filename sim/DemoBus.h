@@ -12,10 +12,16 @@ namespace sim {
 
 class DemoBus : public SimHidBus {
  public:
+  // Reports kept of each device's traffic: a --simulate run goes on for days, two Heartbeats a
+  // second. limitHistory() asks for more (or fewer).
+  static constexpr size_t kHistory = 256;
+
   DemoBus();
   ~DemoBus() override;
 
   SimWatchdog& watchdog() { return *watchdogs_.front(); }
+  // The bus's records and those of every demo watchdog keep the newest `reports` only.
+  void limitHistory(size_t reports);
 
  private:
   std::vector<std::shared_ptr<SimWatchdog>> watchdogs_;

@@ -47,8 +47,8 @@ class SimHidBus : public platform::HidBackend, public platform::DeviceNotifier {
   int openHandles(const std::string& path) const;
   // Lets every plugged watchdog check its countdown against its clock.
   void pollWatchdogs();
-  // For long runs (benchmarks): keeps only the newest `reports` written reports of each device
-  // and forgets a device once it is unplugged, so the bus's own records stop growing.
+  // For long runs (the demo bus, benchmarks): keeps only the newest `reports` written reports of
+  // each device and forgets a device once it is unplugged, so the bus's own records stop growing.
   void limitHistory(size_t reports);
 
   // platform::HidBackend

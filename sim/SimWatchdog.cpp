@@ -152,6 +152,8 @@ void SimWatchdog::take(const uint8_t* report, size_t length, Reports& out) {
       break;
     case FrameKind::TestOutput:
       testOutputs_.push_back(at(report, length, 5));
+      if (testOutputs_.size() > historyLimit_)
+        testOutputs_.erase(testOutputs_.begin(), testOutputs_.end() - static_cast<std::ptrdiff_t>(historyLimit_));
       break;
     case FrameKind::Unknown:
       break;

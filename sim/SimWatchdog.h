@@ -85,7 +85,7 @@ class SimWatchdog {
   std::vector<ReceivedFrame> received() const;
   std::vector<uint8_t> testOutputs() const;  // the TestOutput codes in order
   int shutdownNotices() const;
-  // For long runs (benchmarks): received() keeps only the newest `frames` frames.
+  // For long runs: received() and testOutputs() keep only the newest `frames` entries.
   void limitHistory(size_t frames);
   // Called (without the lock) with each reset that an expired countdown records.
   void setOnReset(std::function<void(const StoredReset&)> onReset);

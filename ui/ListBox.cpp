@@ -6,22 +6,28 @@
 
 namespace ui {
 
+void ListBox::itemsChanged(ItemsChange change) {
+  ++itemsRevision_;
+  lastItemsChange_ = change;
+  changed();
+}
+
 void ListBox::setItems(std::vector<std::string> items) {
   items_ = std::move(items);
   itemIndex_ = -1;
-  changed();
+  itemsChanged({ItemsChange::Reset, 0, count()});
 }
 
 void ListBox::add(std::string text) {
   items_.push_back(std::move(text));
-  changed();
+  itemsChanged({ItemsChange::Added, count() - 1, 1});
 }
 
 void ListBox::insert(int index, std::string text) {
   index = std::clamp(index, 0, count());
   items_.insert(items_.begin() + index, std::move(text));
   if (itemIndex_ >= index) ++itemIndex_;
-  changed();
+  itemsChanged({ItemsChange::Added, index, 1});
 }
 
 void ListBox::remove(int index) {
@@ -31,14 +37,15 @@ void ListBox::remove(int index) {
     itemIndex_ = -1;
   else if (itemIndex_ > index)
     --itemIndex_;
-  changed();
+  itemsChanged({ItemsChange::Removed, index, 1});
 }
 
 void ListBox::clear() {
   if (items_.empty() && itemIndex_ == -1) return;
+  const int had = count();
   items_.clear();
   itemIndex_ = -1;
-  changed();
+  itemsChanged({ItemsChange::Removed, 0, had});
 }
 
 void ListBox::trimFront(int keep) {
@@ -46,7 +53,7 @@ void ListBox::trimFront(int keep) {
   const int drop = count() - keep;
   items_.erase(items_.begin(), items_.begin() + drop);
   itemIndex_ = itemIndex_ >= drop ? itemIndex_ - drop : -1;
-  changed();
+  itemsChanged({ItemsChange::Removed, 0, drop});
 }
 
 void ListBox::setItemIndex(int index) {

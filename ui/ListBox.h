@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,24 @@ class ListBox : public Control {
   // The user picked an item: selection, then onClick and onChange.
   void userSelect(int index);
 
+  // What the last change of the items did, so that a front end can repaint only that: `count`
+  // items added at `index`, or removed from it; Reset: anything (new items).
+  struct ItemsChange {
+    enum Kind { Reset, Added, Removed } kind = Reset;
+    int index = 0;
+    int count = 0;
+  };
+  // Counts the changes of the items (not of the selection); lastItemsChange() is the newest one.
+  uint64_t itemsRevision() const { return itemsRevision_; }
+  const ItemsChange& lastItemsChange() const { return lastItemsChange_; }
+
  private:
+  void itemsChanged(ItemsChange change);
+
   std::vector<std::string> items_;
   int itemIndex_ = -1;
+  uint64_t itemsRevision_ = 0;
+  ItemsChange lastItemsChange_;
 };
 
 // A drop-down list: the same model as a list box.

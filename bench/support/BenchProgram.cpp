@@ -44,10 +44,8 @@ BenchProgram::BenchProgram(int adapters, int seconds, BenchLoop loop)
       loop_(makeLoop(loop)),
       desktop_(makeDesktop(loop, log_)),
       hid_(bus_, stats_),
-      services_{*loop_, clock_, *desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_} {
-  // The records of the simulated bus and device would grow for as long as it runs.
-  bus_.limitHistory(64);
-  bus_.watchdog().limitHistory(64);
+      services_{*loop_, clock_, *desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_, fileSync_} {
+  // The demo bus as --simulate runs it, its own bounds included: the soak measures them too.
   watchdogPath_ = bus_.enumerate().at(0).path;
   listAdapters(deviceClasses_, adapters);
   reboot_.accept = false;

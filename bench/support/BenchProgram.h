@@ -18,6 +18,7 @@
 #include "platform/fake/FakeServices.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSystem.h"
+#include "platform/linux/PosixFileSync.h"
 #include "sim/DemoBus.h"
 
 namespace bench {
@@ -60,6 +61,7 @@ class BenchProgram {
   platform::fake::FakeReboot reboot_;
   platform::fake::FakeProcessInfo process_;
   platform::fake::FakeSingleInstance instance_;
+  platform::linux_::PosixFileSync fileSync_;
   app::Services services_;
   std::unique_ptr<app::Program> program_;
 };

@@ -37,6 +37,30 @@ void syncRows(QListWidget* widget, const std::vector<std::string>& items) {
   for (int i = head; i < want - tail; ++i) widget->insertItem(i, q(items[static_cast<size_t>(i)]));
 }
 
+// Brings the rows in line with the model after its items changed: only the rows of the one change
+// made since the rows were last brought in line, so that adding a line to a long list costs what
+// adding it to a short one does; every row compared when more has happened since.
+void syncRowsAfter(QListWidget* widget, const ui::ListBox& list, uint64_t& synced) {
+  const uint64_t revision = list.itemsRevision();
+  if (revision == synced) return;
+  const ui::ListBox::ItemsChange& change = list.lastItemsChange();
+  const std::vector<std::string>& items = list.items();
+  const int want = static_cast<int>(items.size());
+  const int have = widget->count();
+  const bool one = revision == synced + 1;
+  if (one && change.kind == ui::ListBox::ItemsChange::Added && have + change.count == want) {
+    for (int i = change.index; i < change.index + change.count; ++i) widget->insertItem(i, q(items[static_cast<size_t>(i)]));
+  } else if (one && change.kind == ui::ListBox::ItemsChange::Removed && have - change.count == want) {
+    if (change.index == 0 && change.count == have)
+      widget->clear();
+    else
+      for (int i = change.index + change.count - 1; i >= change.index; --i) delete widget->takeItem(i);
+  } else {
+    syncRows(widget, items);
+  }
+  synced = revision;
+}
+
 // A press on a list row resets this, a change of the current row sets it: a click that changed
 // the row has already been reported, a click on the row that was current is reported on release.
 class ListClickFilter : public QObject {
@@ -138,10 +162,12 @@ void Bindings::toggle(ui::Switch& c, ToggleSwitch* w) {
 }
 
 void Bindings::list(ui::ListBox& c, QListWidget* w) {
-  auto repaint = [&c, w] {
+  // No revision the model can reach next: the first repaint compares every row.
+  auto synced = std::make_shared<uint64_t>(c.itemsRevision() + 2);
+  auto repaint = [&c, w, synced] {
     const QSignalBlocker block(w);
     paintCommon(c, w);
-    syncRows(w, c.items());
+    syncRowsAfter(w, c, *synced);
     w->setCurrentRow(c.itemIndex());
     if (c.itemIndex() < 0) w->clearSelection();
   };

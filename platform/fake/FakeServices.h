@@ -13,6 +13,7 @@
 #include "platform/DeviceClasses.h"
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
+#include "platform/FileSync.h"
 #include "platform/HidBackend.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -132,8 +133,33 @@ class FakeProcessInfo : public ProcessInfo {
  public:
   std::string exe = "/opt/korvel/korvel";
   std::string dir = "/tmp/korvel-test";
+  std::vector<std::string> stray;
   std::string executablePath() const override { return exe; }
+  std::vector<std::string> strayAutostartPaths() const override { return stray; }
   std::string settingsDir() const override { return dir; }
+};
+
+// Records each sync in order ("file", "folder <dir>"); `onSync` runs at each one. Nothing is
+// really synced: a test's files need not outlive a reset. `fail` makes every sync fail.
+class FakeFileSync : public FileSync {
+ public:
+  std::vector<std::string> calls;
+  std::function<void(const std::string& call)> onSync;
+  bool fail = false;
+  bool syncFile(std::FILE* file) override {
+    record("file");
+    return std::fflush(file) == 0 && !fail;
+  }
+  bool syncFolder(const std::string& dir) override {
+    record("folder " + dir);
+    return !fail;
+  }
+
+ private:
+  void record(const std::string& call) {
+    calls.push_back(call);
+    if (onSync) onSync(call);
+  }
 };
 
 class FakeSingleInstance : public SingleInstance {

@@ -98,7 +98,33 @@ std::string LinuxClock::decimalSeparator() const {
   return radix && *radix ? std::string(radix) : std::string(".");
 }
 
-std::string LinuxProcessInfo::executablePath() const { return executablePathOf("/proc/self/exe"); }
+namespace {
+constexpr std::string_view kHeadlessName = "korvel-headless";
+constexpr std::string_view kProgramName = "korvel";
+
+std::string sibling(const std::string& path, std::string_view name) {
+  const size_t slash = path.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + std::string(name);
+}
+
+bool endsWithName(const std::string& path, std::string_view name) {
+  return path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/';
+}
+}  // namespace
+
+std::string LinuxProcessInfo::userProgramFor(const std::string& running) {
+  if (!endsWithName(running, kHeadlessName)) return running;
+  const std::string program = sibling(running, kProgramName);
+  return access(program.c_str(), X_OK) == 0 ? program : running;
+}
+
+std::string LinuxProcessInfo::executablePath() const { return userProgramFor(executablePathOf("/proc/self/exe")); }
+
+std::vector<std::string> LinuxProcessInfo::strayAutostartPaths() const {
+  const std::string program = executablePath();
+  if (program.empty() || !endsWithName(program, kProgramName)) return {};
+  return {sibling(program, kHeadlessName)};
+}
 
 std::string LinuxProcessInfo::executablePathOf(const std::string& exeLink) {
   char buf[PATH_MAX];

@@ -51,7 +51,13 @@ class LinuxClock : public Clock {
 
 class LinuxProcessInfo : public ProcessInfo {
  public:
+  // The running executable; for korvel-headless, the korvel beside it when there is one.
   std::string executablePath() const override;
+  // korvel-headless beside the program.
+  std::vector<std::string> strayAutostartPaths() const override;
+  // The program the user starts for the executable `running`: the korvel beside a
+  // korvel-headless when it is there, else `running` itself.
+  static std::string userProgramFor(const std::string& running);
   // The executable that the link `exeLink` (/proc/<pid>/exe) names: the path the program was
   // started from, also after that file has been replaced or removed; "" when it cannot be read.
   static std::string executablePathOf(const std::string& exeLink);

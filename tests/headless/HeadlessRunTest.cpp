@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/linux/XdgAutostart.h"
 #include "support/HeadlessProcess.h"
 
 namespace {
@@ -73,6 +78,33 @@ TEST(HeadlessRun, SecondStartInTheSameSessionIsRefusedWithoutAQuestionAndTheFirs
   first.signal(SIGTERM);
   EXPECT_EQ(first.waitForExit(5000), 0);
   EXPECT_TRUE(first.waitForLine("SIGTERM: end of session", 0));
+}
+
+// `korvel --headless` runs korvel-headless, but the autostart entry names the program the user
+// starts, korvel; an entry for korvel-headless that an earlier version left is removed.
+TEST(HeadlessRun, TheAutostartEntryNamesKorvelAndAStrayHeadlessEntryGoes) {
+  HeadlessProcess run;
+  run.writeSettings("[KV_Win_load]\r\nCheckboxVal=1\r\n");
+  const std::string program = QFileInfo(kProgram).canonicalFilePath().toStdString();
+  const std::string headless = QFileInfo(kProgram).canonicalPath().toStdString() + "/korvel-headless";
+  const QString autostart = run.configDir() + "/autostart/";
+  QDir().mkpath(autostart);
+  const QString stray = autostart + QString::fromStdString(platform::linux_::XdgAutostart::entryFileName(headless));
+  {
+    QFile file(stray);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(platform::linux_::XdgAutostart::entryText(headless).c_str());
+  }
+  ASSERT_TRUE(run.start(kProgram, {"--headless", "--simulate"}));
+  ASSERT_TRUE(run.waitForLine("adapter census: ", 5000)) << run.lines().join('\n').toStdString();
+  EXPECT_TRUE(run.executable().endsWith("/korvel-headless"));
+  const QStringList entries = QDir(autostart).entryList(QDir::Files);
+  EXPECT_EQ(entries, QStringList{QString::fromStdString(platform::linux_::XdgAutostart::entryFileName(program))});
+  QFile entry(autostart + entries.value(0));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_EQ(entry.readAll().toStdString(), platform::linux_::XdgAutostart::entryText(program));
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(5000), 0);
 }
 
 // What the run shows once the simulated device, the device link, the settings file and the probe

@@ -87,7 +87,8 @@ class ModelLogTest : public ::testing::Test {
   platform::fake::FakeReboot reboot;
   platform::fake::FakeProcessInfo process;
   platform::fake::FakeSingleInstance instance;
-  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance};
+  platform::fake::FakeFileSync fileSync;
+  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance, fileSync};
   app::Program program{services};
   std::unique_ptr<frontend::headless::ModelLog> modelLog;
 

@@ -92,7 +92,8 @@ TEST_P(DeviceAhead, DecidesWhetherAPassHidesThePageAndTheDeleteButton) {
   EXPECT_EQ(s.form().JvOutlookBar1.activePage(), 0);
   EXPECT_EQ(s.form().TabSheet3.visible(), !keyboardAhead);
   EXPECT_EQ(s.form().BitBtn2.visible(), !keyboardAhead);
-  EXPECT_TRUE(s.form().TimeListBox.items().empty());
+  // Only the unlinked state empties the list; the device's records then show once either way.
+  EXPECT_EQ(s.form().TimeListBox.items().empty(), keyboardAhead);
 
   s.rig.loop.advance(10);
   ASSERT_TRUE(s.settle(path));
@@ -181,20 +182,43 @@ TEST_P(UnplugTheWatchdog, GivesTheDeviceBackShowsTheUnlinkedStateAndARepluggedOn
 
 INSTANTIATE_TEST_SUITE_P(OtherHidDevicePresent, UnplugTheWatchdog, ::testing::Bool());
 
-TEST(LinkOverSimulatedBus, AWatchdogThatCannotBeOpenedIsListedButTheUserIsToldThatNothingReachesIt) {
+// A watchdog that is linked but can never be written: listed, green, and the user is told once,
+// by a warning that names the device, that nothing reaches it.
+struct Unreachable {
+  const char* name;
+  sim::SimInterface iface;
+  const char* why;
+};
+
+void PrintTo(const Unreachable& c, std::ostream* os) { *os << c.name; }
+
+class UnreachableWatchdog : public ::testing::TestWithParam<Unreachable> {};
+
+TEST_P(UnreachableWatchdog, IsListedButTheUserIsToldOnceThatNothingReachesIt) {
   std::vector<std::string> warnings;
   platform::setWarningSink([&](const std::string& text) { warnings.push_back(text); });
   SimLink s;
-  const std::string path = s.bus.plug({"HID KORVEL", sim::SimWatchdog::kCaps, false});
+  const std::string path = s.bus.plug(GetParam().iface);
   s.start();
+  s.rig.loop.advance(1000);
+  s.bus.plugMouse();  // a second pass checks the device out again
+  s.runPass();
   s.rig.loop.advance(1000);
   platform::setWarningSink({});
   EXPECT_TRUE(s.form().DeviceLinked);
   EXPECT_TRUE(s.bus.written(path).empty());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[0].find("udev rule"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("\"HID KORVEL\""), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find(GetParam().why), std::string::npos) << warnings[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreachableWatchdog,
+    ::testing::Values(Unreachable{"NodeCannotBeOpened", {"HID KORVEL", sim::SimWatchdog::kCaps, false}, "udev rule"},
+                      Unreachable{"OutputLengthZero", {"HID KORVEL", platform::HidCaps{65, 0, 0}, true}, "output report"},
+                      Unreachable{"DescriptorUnreadable", {"HID KORVEL", std::nullopt, true}, "output report"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace linksim

@@ -159,6 +159,51 @@ TEST(Binding, EveryClickOnAChooserEntryIsTheSelectionStepOnce) {
   w.chooser.hide();
 }
 
+// The rows follow every change of a list's items, each repainted by itself (only the rows it
+// touched) or after several changes made while the widget did not listen.
+TEST(Binding, ListRowsFollowEveryKindOfChange) {
+  korvel_test::qtApplication();
+  ui::ListBox model("TimeListBox");
+  model.setItems({"stale"});
+  QListWidget widget;
+  widget.addItem("left over");
+  frontend::qt::Bindings bindings;
+  bindings.list(model, &widget);
+  const auto rows = [&widget] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < widget.count(); ++i) texts.push_back(widget.item(i)->text().toStdString());
+    return texts;
+  };
+  EXPECT_EQ(rows(), model.items());
+  const std::function<void()> steps[] = {
+      [&] { model.setItems({"a", "b", "c"}); },
+      [&] { model.add("d"); },
+      [&] { model.insert(0, "z"); },
+      [&] { model.insert(2, "y"); },
+      [&] { model.remove(0); },
+      [&] { model.remove(model.count() - 1); },
+      [&] { model.remove(1); },
+      [&] { model.trimFront(2); },
+      [&] { model.add("a"); },
+      [&] { model.add("a"); },
+      [&] { model.setItemIndex(1); },
+      [&] { model.clear(); },
+      [&] { model.add("e"); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    EXPECT_EQ(rows(), model.items()) << "after step " << i;
+  }
+  // Changes the widget missed (no observer meanwhile) are caught up by comparing every row.
+  model.setObserver(nullptr);
+  model.add("f");
+  model.remove(0);
+  model.insert(0, "g");
+  bindings.observe(model, [] {});
+  bindings.list(model, &widget);
+  EXPECT_EQ(rows(), model.items());
+}
+
 TEST(Binding, TypingGoesIntoTheEditField) {
   QtWindows w;
   w.m().ShowPage(w.m().TabSheet7);

@@ -61,5 +61,25 @@ TEST_F(SettingsTest, AMovedExecutableRegistersAnewAndUntickingRemovesOnlyItsOwnE
   EXPECT_EQ(autostart.entries, (std::map<std::string, std::string>{{"/opt/korvel/korvel", "/opt/korvel/korvel"}}));
 }
 
+// An entry that an earlier version registered for the headless front end goes at the next start,
+// whatever the setting says, and at each tick or untick; the program's own entry is untouched.
+TEST_F(SettingsTest, AStrayHeadlessEntryIsRemovedAtStartAndByTheTick) {
+  const std::string headless = "/opt/korvel/korvel-headless";
+  process.stray = {headless};
+  for (const bool registered : {false, true}) {
+    SCOPED_TRACE(registered ? "setting on" : "setting off");
+    autostart.entries = {{headless, headless}};
+    writeBytes(iniPath(), std::string("[KV_Win_load]\r\nCheckboxVal=") + (registered ? "1" : "0") + "\r\n");
+    app::TMainForm& f = start();
+    if (registered)
+      EXPECT_EQ(autostart.entries, (std::map<std::string, std::string>{{process.exe, process.exe}}));
+    else
+      EXPECT_TRUE(autostart.entries.empty());
+    autostart.entries[headless] = headless;
+    f.CheckBox2.userClick();
+    EXPECT_EQ(autostart.entries.count(headless), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace settings_test

@@ -165,5 +165,36 @@ TEST_F(SettingsTest, EveryWriteAsksForTheFolderAgain) {
   EXPECT_TRUE(fs::exists(iniPath()));
 }
 
+// A hard reset may come seconds after a change: the new bytes are on the disk before they are
+// renamed over KV.ini, and the rename is on the disk (the folder synced) before the handler ends.
+TEST_F(SettingsTest, AWriteSyncsTheNewFileBeforeTheRenameAndTheFolderAfterIt) {
+  const std::string before = "[KV_hide]\r\nCheckboxVal=0\r\n";
+  const std::string after = "[KV_hide]\r\nCheckboxVal=1\r\n";
+  writeBytes(iniPath(), before);
+  app::TMainForm& f = start();
+  std::vector<std::string> stored;  // KV.ini at each sync
+  std::vector<size_t> files;        // files in the folder at each sync
+  fileSync.onSync = [&](const std::string&) {
+    stored.push_back(readBytes(iniPath()));
+    files.push_back(static_cast<size_t>(std::distance(fs::directory_iterator(process.dir), fs::directory_iterator())));
+  };
+  f.CheckBox1.userClick();
+  EXPECT_EQ(fileSync.calls, (std::vector<std::string>{"file", "folder " + process.dir}));
+  EXPECT_EQ(stored, (std::vector<std::string>{before, after}));
+  EXPECT_EQ(files, (std::vector<size_t>{2, 1}));  // the new file beside KV.ini, then KV.ini alone
+}
+
+// A file that cannot be synced is not trusted: the write is refused and KV.ini stays as it was.
+TEST_F(SettingsTest, AFileThatCannotBeSyncedIsARefusedWrite) {
+  const std::string before = "[KV_hide]\r\nCheckboxVal=0\r\n";
+  writeBytes(iniPath(), before);
+  app::TMainForm& f = start();
+  fileSync.fail = true;
+  f.CheckBox1.userClick();
+  EXPECT_EQ(desktop.errors, std::vector<std::string>{"Unable to write to " + iniPath().string()});
+  EXPECT_EQ(readBytes(iniPath()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(process.dir), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace settings_test

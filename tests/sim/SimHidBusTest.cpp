@@ -138,4 +138,28 @@ TEST(DemoBus, MoreWatchdogsOnRequestEachTellingItselfApart) {
   EXPECT_EQ(bus.watchdog().firmwareVersion(), 12);  // the first is the one the demo always had
 }
 
+// The demo runs for days: what its bus and watchdog record of the traffic stays bounded, unless a
+// caller asks for more.
+TEST(DemoBus, KeepsBoundedRecordsOfTheTrafficUnlessAskedForMore) {
+  sim::DemoBus bus;
+  const std::string path = bus.enumerate().at(0).path;
+  const auto handle = bus.open(path);
+  ASSERT_NE(handle, nullptr);
+  Bytes heartbeat(65, 0);
+  heartbeat[1] = 19;
+  heartbeat[2] = 47;
+  heartbeat[5] = 25;
+  const auto send = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(handle->write(heartbeat.data(), heartbeat.size()), 65);
+  };
+  send(sim::DemoBus::kHistory * 4);
+  EXPECT_EQ(bus.written(path).size(), sim::DemoBus::kHistory);
+  EXPECT_EQ(bus.watchdog().received().size(), sim::DemoBus::kHistory);
+
+  bus.limitHistory(sim::DemoBus::kHistory * 8);
+  send(sim::DemoBus::kHistory * 8);
+  EXPECT_EQ(bus.written(path).size(), sim::DemoBus::kHistory * 8);
+  EXPECT_EQ(bus.watchdog().received().size(), sim::DemoBus::kHistory * 8);
+}
+
 }  // namespace

@@ -22,13 +22,14 @@ struct FakePlatform {
   platform::fake::FakeReboot reboot;
   platform::fake::FakeProcessInfo process;
   platform::fake::FakeSingleInstance instance;
+  platform::fake::FakeFileSync fileSync;
 
   app::Services makeServices() { return makeServices(hid, notifier, deviceClasses); }
   // The same with another HID bus, device monitor or device-class layer (a simulated bus, a real
   // layer over a test bed).
   app::Services makeServices(platform::HidBackend& bus, platform::DeviceNotifier& monitor,
                              platform::DeviceClasses& classes) {
-    return {loop, clock, desktop, bus, monitor, classes, echo, autostart, reboot, process, instance};
+    return {loop, clock, desktop, bus, monitor, classes, echo, autostart, reboot, process, instance, fileSync};
   }
 };
 

@@ -20,7 +20,7 @@ void settingsFile(const uint8_t* data, size_t size) {
   settings::IniFile file(ini.string());
   file.writeString("CH_Card", "CheckboxVal", "1");
   if (file.readString("CH_Card", "CheckboxVal") != "1") std::abort();
-  if (file.save() && settings::IniFile(ini.string()).readString("CH_Card", "CheckboxVal") != "1") std::abort();
+  if (file.save(rig.fileSync) && settings::IniFile(ini.string()).readString("CH_Card", "CheckboxVal") != "1") std::abort();
 }
 
 }  // namespace fuzz

@@ -18,6 +18,8 @@ class HeadlessProcess {
   HeadlessProcess();
   ~HeadlessProcess();
 
+  // The run's $XDG_CONFIG_HOME.
+  QString configDir() const { return config_.path(); }
   // The config folder's korvel/KV.ini, written before the start.
   void writeSettings(const std::string& iniText);
   // Makes the settings file written before refuse every write, for root too; false when this

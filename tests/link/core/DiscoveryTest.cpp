@@ -105,8 +105,8 @@ TEST(Discovery, DeviceBeforeTheWatchdogLeavesTabsListAndDeleteButtonCleared) {
 }
 
 // The watchdog first: no unlinked state in the pass. The link-up asks for the statistics again and
-// empties the list, so the device's records show once; the page and the delete button stay.
-TEST(Discovery, WatchdogFirstKeepsThePageAndTheDeleteButtonButListsTheRecordsOnce) {
+// keeps the list, the page and the delete button; the device's answer is merged into the list.
+TEST(Discovery, WatchdogFirstKeepsThePageTheDeleteButtonAndTheStatisticsLines) {
   LinkRig rig;
   Unit& korvel = rig.startLinked();
   FillStatistics(rig, korvel);
@@ -116,14 +116,53 @@ TEST(Discovery, WatchdogFirstKeepsThePageAndTheDeleteButtonButListsTheRecordsOnc
   ExpectLinkedLook(f);
   EXPECT_EQ(f.PageControl1.activePage(), &f.TabSheet3);
   EXPECT_TRUE(f.BitBtn2.visible());
-  EXPECT_EQ(f.TimeListBox.count(), 0);
+  EXPECT_EQ(f.TimeListBox.count(), 2);
   rig.loop.advance(10);
   EXPECT_EQ(rig.newFrames(), kLinkUp);
-  // The device answers with what it holds: one copy of it in the list.
-  rig.bus().deliver(korvel, StatisticsRecord(24, 3, 5, 7, 9));
-  rig.bus().deliver(korvel, StatisticsRecord(24, 4, 1, 0, 0));
-  EXPECT_EQ(f.TimeListBox.count(), 2);
 }
+
+// What the device sends after a re-link, merged into the lines the list held: each record that
+// matches a line held then is not added again (two equal lines match two records), every other
+// record is appended. A device that sends nothing leaves the list as it was.
+struct MergeCase {
+  const char* name;
+  std::vector<std::vector<uint8_t>> before;  // records while linked
+  std::vector<std::vector<uint8_t>> after;   // records after the re-link
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
+class StatisticsAfterRelink : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(StatisticsAfterRelink, MergesTheDevicesAnswerIntoTheList) {
+  LinkRig rig;
+  Unit& korvel = rig.startLinked();
+  for (const auto& record : GetParam().before) ASSERT_TRUE(rig.bus().deliver(korvel, record));
+  rig.bus().plug("mouse", "USB Optical Mouse");
+  rig.loop.advance(10);
+  ASSERT_EQ(rig.newFrames(), kLinkUp);
+  for (const auto& record : GetParam().after) ASSERT_TRUE(rig.bus().deliver(korvel, record));
+  EXPECT_EQ(rig.form().TimeListBox.items(), GetParam().lines);
+}
+
+const std::vector<uint8_t> kMarch = StatisticsRecord(24, 3, 5, 7, 9);
+const std::vector<uint8_t> kApril = StatisticsRecord(24, 4, 1, 0, 0);
+const std::vector<uint8_t> kJanuary = StatisticsRecord(25, 1, 1, 0, 5);
+const std::string kMarchLine = "24г./март/5 дата /7 ч.9мин.";
+const std::string kAprilLine = "24г./апрель/1 дата /0 ч.0мин.";
+const std::string kJanuaryLine = "25г./январь/1 дата /0 ч.5мин.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatisticsAfterRelink,
+    ::testing::Values(MergeCase{"AllResentShowOnce", {kMarch, kApril}, {kMarch, kApril}, {kMarchLine, kAprilLine}},
+                      MergeCase{"OnlyANewOneKeepsTheOldLines", {kMarch, kApril}, {kJanuary}, {kMarchLine, kAprilLine, kJanuaryLine}},
+                      MergeCase{"AllResentAndANewOne", {kMarch}, {kMarch, kJanuary}, {kMarchLine, kJanuaryLine}},
+                      MergeCase{"NothingSentKeepsTheLines", {kMarch, kApril}, {}, {kMarchLine, kAprilLine}},
+                      MergeCase{"TwoEqualRecordsStayTwoLines", {kMarch, kMarch}, {kMarch, kMarch}, {kMarchLine, kMarchLine}},
+                      MergeCase{"AThirdEqualRecordIsAdded", {kMarch, kMarch}, {kMarch, kMarch, kMarch}, {kMarchLine, kMarchLine, kMarchLine}},
+                      MergeCase{"EqualRecordsAtFirstAreAllListed", {}, {kMarch, kMarch}, {kMarchLine, kMarchLine}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Discovery, TwoWatchdogsAreHeldTheChoiceTakesEffectAtOnceAndAPassResetsIt) {
   LinkRig rig;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "LinkRig.h"
+#include "platform/Diagnostics.h"
 
 namespace linktest {
 namespace {
@@ -94,6 +95,25 @@ TEST_F(Replies, TheTraceKeepsTheNewestThousandLines) {
   ASSERT_EQ(f.HistoryListBox.count(), app::kHistoryLimit);
   EXPECT_EQ(f.HistoryListBox.item(0), "R 00  05 ");
   EXPECT_EQ(f.HistoryListBox.itemIndex(), app::kHistoryLimit - 1);
+}
+
+// A faulty device that sends records without end cannot grow the program without end: past the
+// bound the oldest line goes, and the user is told once.
+TEST_F(Replies, TheStatisticsListKeepsTheNewestLinesAndWarnsOnceWhenFull) {
+  std::vector<std::string> warnings;
+  platform::setWarningSink([&](const std::string& text) { warnings.push_back(text); });
+  const auto record = [](int i) {
+    return StatisticsRecord(24, static_cast<uint8_t>(1 + i / 1440 % 12), static_cast<uint8_t>(1 + i / 60 % 24),
+                            static_cast<uint8_t>(i / 60 % 24), static_cast<uint8_t>(i % 60));
+  };
+  for (int i = 0; i < app::kStatisticsLimit + 5; ++i) deliver(record(i));
+  platform::setWarningSink({});
+  ASSERT_EQ(f.TimeListBox.count(), app::kStatisticsLimit);
+  const std::string first = f.TimeListBox.item(0);
+  deliver(record(5));  // the sixth record: the oldest one kept
+  EXPECT_EQ(f.TimeListBox.item(app::kStatisticsLimit - 1), first);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("10000"), std::string::npos) << warnings[0];
 }
 
 TEST_F(Replies, AReportFromAnotherProductIsIgnoredWithoutATrace) {
