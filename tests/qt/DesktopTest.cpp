@@ -92,6 +92,20 @@ TEST(Desktop, WithoutANotificationAreaTheCloseAsksToEndTheProgram) {
   EXPECT_EQ(w.desktop.boxes.size(), 2u);
 }
 
+// The session manager's question at logout is the end-session query: the notice and the end when
+// the box is ticked and a device linked; otherwise the program goes on, and the logout is never
+// refused (nothing is asked of the manager).
+TEST(Desktop, TheSessionManagersQueryIsTheEndSessionQuery) {
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked);
+    QtWindows w;
+    w.m().CheckBox7.setChecked(ticked);
+    w.m().DeviceLinked = true;
+    w.main.sessionQuery();
+    EXPECT_EQ(w.loop.quitting(), ticked);
+  }
+}
+
 // A notification area on D-Bus reports one activation where an X11 tray reports a double click;
 // each toggles the window once, and the other kind of click does nothing.
 TEST(Desktop, TheTrayTogglesOnTheActivationItsNotificationAreaReports) {
