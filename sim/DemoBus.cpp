@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 
 namespace sim {
 namespace {
@@ -37,14 +35,8 @@ DemoBus::DemoBus() {
     plugWatchdog(watchdogs_.back());
   }
   SimHidBus::limitHistory(kHistory);
-  ticker_ = std::jthread([this](std::stop_token stop) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    while (!stop.stop_requested()) {
-      cv.wait_for(lock, stop, std::chrono::milliseconds(250), [] { return false; });
-      if (!stop.stop_requested()) pollWatchdogs();
-    }
+  ticker_ = std::thread([this, stop = stop_.token()] {
+    while (!stop.sleepFor(std::chrono::milliseconds(250))) pollWatchdogs();
   });
 }
 
@@ -54,7 +46,7 @@ void DemoBus::limitHistory(size_t reports) {
 }
 
 DemoBus::~DemoBus() {
-  ticker_.request_stop();
+  stop_.requestStop();
   ticker_.join();
 }
 

@@ -156,11 +156,15 @@ TYPED_TEST(EventLoopTable, InvokeAndWaitReturnsAfterTheWorkRanOnTheLoopThread) {
   bool ranOnLoop = false;
   std::atomic<bool> returned{false}, result{false};
   const auto loopThread = std::this_thread::get_id();
-  std::jthread reader([&](std::stop_token stop) {
-    result = this->loop().invokeAndWait([&] { ranOnLoop = std::this_thread::get_id() == loopThread; }, stop);
+  platform::StopSource stop;
+  std::thread reader([&] {
+    result = this->loop().invokeAndWait([&] { ranOnLoop = std::this_thread::get_id() == loopThread; }, stop.token());
     returned = true;
   });
-  ASSERT_TRUE(this->spinUntil([&] { return returned.load(); }));
+  const bool served = this->spinUntil([&] { return returned.load(); });
+  if (!served) stop.requestStop();
+  reader.join();
+  ASSERT_TRUE(served);
   EXPECT_TRUE(ranOnLoop);
   EXPECT_TRUE(result);
 }
@@ -168,11 +172,12 @@ TYPED_TEST(EventLoopTable, InvokeAndWaitReturnsAfterTheWorkRanOnTheLoopThread) {
 TYPED_TEST(EventLoopTable, StopRequestWakesABlockedCallWithoutTheLoopRunningAndTheWorkNeverRuns) {
   std::atomic<bool> returned{false}, result{true};
   std::atomic<int> runs{0};
-  std::jthread reader([&](std::stop_token stop) {
-    result = this->loop().invokeAndWait([&] { ++runs; }, stop);
+  platform::StopSource stop;
+  std::thread reader([&] {
+    result = this->loop().invokeAndWait([&] { ++runs; }, stop.token());
     returned = true;
   });
-  reader.request_stop();
+  stop.requestStop();
   reader.join();  // returns although this thread never ran the loop
   EXPECT_TRUE(returned);
   EXPECT_FALSE(result);

@@ -71,8 +71,7 @@ class Served {
  private:
   void onItsThread(const std::function<void()>& work) {
     if (!loop_) return work();
-    std::stop_source never;
-    loop_->invokeAndWait(work, never.get_token());
+    loop_->invokeAndWait(work, platform::StopToken());
   }
 
   std::unique_ptr<platform::linux_::EpollEventLoop> loop_;

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/Text.h"
-#include "tests/support/Unwritable.h"
+#include "tests/support/TempDir.h"
 
 namespace settings_test {
 namespace fs = std::filesystem;
@@ -20,12 +20,8 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-bool makeUnwritable(const fs::path& path) { return korvel_test::makeUnwritable(path); }
-void makeWritable(const fs::path& path) { korvel_test::makeWritable(path); }
-
 SettingsTest::SettingsTest() {
-  std::string pattern = (fs::temp_directory_path() / "korvel-settings-XXXXXX").string();
-  root = mkdtemp(pattern.data());
+  root = korvel_test::makeTempDir("korvel-settings");
   process.dir = (root / "korvel").string();
   fs::create_directories(process.dir);
   process.exe = "/opt/korvel/korvel";
