@@ -2,6 +2,7 @@
 
 #include "device/TracingHidBackend.h"
 #include "platform/MergedDeviceNotifier.h"
+#include "platform/linux/EpollEventLoop.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/LinuxSystem.h"
@@ -40,18 +41,12 @@ struct ServiceSet::Impl {
 
 ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Impl>()) {
   Impl& i = *impl_;
-  // The machine's own device changes are noticed also on the simulated bus: the census reads the
-  // real adapters, and the adapter watch and the countdown window must hear them change.
-  i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
   if (options.simulate) {
     i.demo = std::make_unique<sim::DemoBus>();
-    i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, *i.udevNotifier);
     i.hid = i.demo.get();
-    i.notifier = i.merged.get();
   } else {
     i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();
     i.hid = i.udevHid.get();
-    i.notifier = i.udevNotifier.get();
   }
   if (options.trace) {
     i.tracing = std::make_unique<device::TracingHidBackend>(*i.hid);
@@ -70,6 +65,21 @@ app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop&
                                    platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
   if (!i.reboot) i.reboot = std::make_unique<platform::linux_::LogindReboot>(loop);
+  if (!i.notifier) {
+    // The program's own loop serves the udev monitor itself; under Qt's it has a thread. The
+    // machine's own device changes are noticed also on the simulated bus: the census reads the
+    // real adapters, and the adapter watch and the countdown window must hear them change.
+    if (auto* epoll = dynamic_cast<platform::linux_::EpollEventLoop*>(&loop))
+      i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>(*epoll);
+    else
+      i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>();
+    if (i.demo) {
+      i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, *i.udevNotifier);
+      i.notifier = i.merged.get();
+    } else {
+      i.notifier = i.udevNotifier.get();
+    }
+  }
   app::Services s{loop,   i.clock,     desktop,   *i.hid,    *i.notifier, i.deviceClasses,
                   i.echo, i.autostart, *i.reboot, i.process, i.instance, i.fileSync};
   s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds a release of the program, packs it as Debian packages (build-release/*.deb) and checks
-# them with lintian: the script fails on any error or warning.
-# Install with `sudo apt install ./build-release/korvel_*.deb`, remove with `sudo dpkg -r korvel`.
+# Builds a release of the program, packs it as two Debian packages and checks them with lintian
+# (the script fails on any error or warning): build-release/korvel-headless_*.deb (the program
+# without a window, for servers) and build-release/korvel_*.deb (the window; needs the other).
+# A server: `sudo apt install ./build-release/korvel-headless_*.deb`; a desktop: `sudo apt install
+# ./build-release/korvel-headless_*.deb ./build-release/korvel_*.deb`. Remove with
+# `sudo dpkg -r korvel korvel-headless`.
 # JOBS=N limits the build to N parallel jobs; KORVEL_PACKAGE_MAINTAINER="Name <address>" sets the
 # packages' Maintainer field.
 set -euo pipefail

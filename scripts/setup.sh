@@ -13,8 +13,9 @@ PACKAGES=(
   xvfb xauth trayer xdotool imagemagick
   # Cyrillic text in the window; Qt's own dialogs in Russian
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
-  # packaging: the package, its manual pages, and the checks of the package test
-  dpkg-dev file help2man man-db lintian appstream desktop-file-utils
+  # packaging: the packages, their manual pages, and the checks of the package test (systemd for
+  # systemd-analyze on the units)
+  dpkg-dev file help2man man-db lintian appstream desktop-file-utils systemd
   # the Windows program: the cross compilers with POSIX threads, and Wine to run its tests
   g++-mingw-w64-i686-posix mingw-w64-tools wine wine64 wine32:i386 locales
 )

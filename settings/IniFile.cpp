@@ -1,7 +1,8 @@
 #include "settings/IniFile.h"
 
 // Only the narrow-character reader is used; the text is converted at this boundary by
-// platform/Text.h, so SimpleIni needs no converter of its own.
+// platform/Text.h, so SimpleIni needs no converter of its own. Its code is compiled here
+// (SI_IMPLEMENTATION, set by the build), not taken from Debian's shared library, which links ICU.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 

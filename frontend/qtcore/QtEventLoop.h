@@ -1,5 +1,5 @@
 #pragma once
-// The UI thread's loop on QtCore (no widgets, so both front ends use it): precise QTimers and
+// The UI thread's loop on QtCore, for the window: precise QTimers and
 // queued invocations.
 #include <QElapsedTimer>
 

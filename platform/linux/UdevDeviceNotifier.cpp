@@ -1,6 +1,7 @@
 #include "platform/linux/UdevDeviceNotifier.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -50,9 +51,29 @@ void watch(udev_monitor* monitor, int stopFd, std::chrono::milliseconds quiet,
   }
 }
 
+// "udev" events come after udev's rules have run, so a new node already has its permissions.
+UdevMonitorPtr openMonitor(udev* context) {
+  UdevMonitorPtr monitor(udev_monitor_new_from_netlink(context, "udev"));
+  if (!monitor || udev_monitor_enable_receiving(monitor.get()) < 0) return nullptr;
+  return monitor;
+}
+
 }  // namespace
 
+// The watch on the loop: the monitor's descriptor, and the quiet time of a burst as a timer that
+// each further event starts again.
+struct UdevDeviceNotifier::OnLoop {
+  UdevPtr udev;
+  UdevMonitorPtr monitor;
+  std::unique_ptr<FdWatch> watch;
+  std::unique_ptr<Timer> quietTimer;
+  std::function<void()> onNodesChanged;
+};
+
 UdevDeviceNotifier::UdevDeviceNotifier(std::chrono::milliseconds quiet) : quiet_(quiet) {}
+
+UdevDeviceNotifier::UdevDeviceNotifier(EpollEventLoop& loop, std::chrono::milliseconds quiet)
+    : quiet_(quiet), loop_(&loop) {}
 
 UdevDeviceNotifier::~UdevDeviceNotifier() { stop(); }
 
@@ -60,9 +81,29 @@ void UdevDeviceNotifier::start(std::function<void()> onNodesChanged) {
   stop();
   UdevPtr udev(udev_new());
   if (!udev) return;
-  // "udev" events come after udev's rules have run, so a new node already has its permissions.
-  UdevMonitorPtr monitor(udev_monitor_new_from_netlink(udev.get(), "udev"));
-  if (!monitor || udev_monitor_enable_receiving(monitor.get()) < 0) return;
+  UdevMonitorPtr monitor = openMonitor(udev.get());
+  if (!monitor) return;
+  if (loop_) {
+    auto on = std::make_unique<OnLoop>();
+    OnLoop* raw = on.get();
+    EpollEventLoop& loop = *loop_;
+    const int quietMs = static_cast<int>(quiet_.count());
+    raw->onNodesChanged = std::move(onNodesChanged);
+    // One event per call: the descriptor stays readable while more are queued.
+    raw->watch = loop.watch(udev_monitor_get_fd(monitor.get()), EPOLLIN, [raw, &loop, quietMs](uint32_t) {
+      UdevDevicePtr dev(udev_monitor_receive_device(raw->monitor.get()));
+      if (!dev || !isPlugEvent(dev.get())) return;
+      raw->quietTimer = loop.createTimer(quietMs, [raw] {
+        raw->quietTimer.reset();
+        raw->onNodesChanged();
+      });
+    });
+    if (!raw->watch) return;
+    raw->udev = std::move(udev);
+    raw->monitor = std::move(monitor);
+    onLoop_ = std::move(on);
+    return;
+  }
   stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stopFd_ < 0) return;
   // The thread owns the context and the monitor (a monitor does not keep its context alive).
@@ -75,6 +116,12 @@ void UdevDeviceNotifier::start(std::function<void()> onNodesChanged) {
 }
 
 void UdevDeviceNotifier::stop() {
+  if (onLoop_) {
+    onLoop_->watch.reset();
+    onLoop_->quietTimer.reset();
+    onLoop_->monitor.reset();
+    onLoop_.reset();
+  }
   if (thread_.joinable()) {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(stopFd_, &one, sizeof one);

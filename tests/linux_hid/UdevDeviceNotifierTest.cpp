@@ -1,5 +1,6 @@
 // Plug and unplug on a umockdev test bed: each is a burst of udev events that must reach the
-// program as one device-nodes-changed notice.
+// program as one device-nodes-changed notice, whether the notifier watches on a thread of its own
+// or on the epoll loop of the program without a window.
 #include "platform/linux/UdevDeviceNotifier.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +43,50 @@ class Notices {
 // Well past the notifier's quiet time: a second notice for the same burst would have come by then.
 constexpr auto Settle = 400ms;
 
-TEST(UdevDeviceNotifier, EachPlugAndUnplugIsOneNotice) {
+// The notifier as the test drives it: on its own thread, or on an epoll loop that a thread of the
+// test runs (start and stop then run on that loop's thread, as the program calls them).
+class Served {
+ public:
+  explicit Served(bool onLoop) {
+    if (!onLoop) {
+      notifier_ = std::make_unique<platform::linux_::UdevDeviceNotifier>();
+      return;
+    }
+    loop_ = std::make_unique<platform::linux_::EpollEventLoop>();
+    notifier_ = std::make_unique<platform::linux_::UdevDeviceNotifier>(*loop_);
+    thread_ = std::thread([this] { loop_->run(); });
+  }
+  ~Served() {
+    onItsThread([this] { notifier_.reset(); });
+    if (loop_) loop_->quit();
+    if (thread_.joinable()) thread_.join();
+  }
+  void start(std::function<void()> callback) {
+    onItsThread([&] { notifier_->start(std::move(callback)); });
+  }
+  void stop() {
+    onItsThread([&] { notifier_->stop(); });
+  }
+
+ private:
+  void onItsThread(const std::function<void()>& work) {
+    if (!loop_) return work();
+    loop_->invokeAndWait(work, platform::StopToken());
+  }
+
+  std::unique_ptr<platform::linux_::EpollEventLoop> loop_;
+  std::unique_ptr<platform::linux_::UdevDeviceNotifier> notifier_;
+  std::thread thread_;
+};
+
+class UdevDeviceNotifier : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(ServedBy, UdevDeviceNotifier, ::testing::Values(false, true),
+                         [](const auto& served) { return std::string(served.param ? "EpollLoop" : "OwnThread"); });
+
+TEST_P(UdevDeviceNotifier, EachPlugAndUnplugIsOneNotice) {
   HidTestbed bed;  // before the notifier: its monitor must see this test bed
   Notices notices;
-  platform::linux_::UdevDeviceNotifier notifier;
+  Served notifier(GetParam());
   notifier.start(notices.callback());
 
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", descriptors::Watchdog);
@@ -63,21 +104,21 @@ TEST(UdevDeviceNotifier, EachPlugAndUnplugIsOneNotice) {
   EXPECT_EQ(notices.waitFor(3, 5s), 3);
 }
 
-TEST(UdevDeviceNotifier, OtherEventsAreNoNotice) {
+TEST_P(UdevDeviceNotifier, OtherEventsAreNoNotice) {
   HidTestbed bed;
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", descriptors::Watchdog);
   Notices notices;
-  platform::linux_::UdevDeviceNotifier notifier;
+  Served notifier(GetParam());
   notifier.start(notices.callback());
   umockdev_testbed_uevent(bed.bed(), watchdog.hidraw.c_str(), "change");
   std::this_thread::sleep_for(Settle);
   EXPECT_EQ(notices.waitFor(1, 0ms), 0);
 }
 
-TEST(UdevDeviceNotifier, NothingIsNoticedAfterStop) {
+TEST_P(UdevDeviceNotifier, NothingIsNoticedAfterStop) {
   HidTestbed bed;
   Notices notices;
-  platform::linux_::UdevDeviceNotifier notifier;
+  Served notifier(GetParam());
   notifier.start(notices.callback());
   notifier.stop();
   bed.plugUsb(0, "HID KORVEL", "", descriptors::Watchdog);

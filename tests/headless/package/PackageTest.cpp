@@ -1,5 +1,6 @@
-// The Debian packages built with CPack from the build tree: their files, their unit and Depends,
-// and what Debian and the desktops check in every package: lintian, the manual pages, the desktop
+// The Debian packages built with CPack from the build tree: korvel-headless (no Qt) and korvel
+// (the window, depending on it), their files, units and Depends, the system unit against
+// systemd's own checks, and what Debian and the desktops check in every package: lintian, the manual pages, the desktop
 // entry and the AppStream metadata.
 #include <gtest/gtest.h>
 
@@ -82,21 +83,80 @@ class DebianPackages : public ::testing::Test {
   std::vector<Package> packages;
 };
 
-TEST_F(DebianPackages, KorvelHoldsTheProgramEntryIconsRuleAndUnitAndDependsOnItsLibraries) {
-  const Package* korvel = package("korvel");
-  ASSERT_TRUE(korvel);
-  const QString deb = korvel->deb;
-  const Ran contents = run("dpkg", {"-c", deb});
-  ASSERT_EQ(contents.code, 0) << text(contents);
-  for (const std::string& file : headless_test::installedFiles(KORVEL_SOURCE_DIR))
-    EXPECT_TRUE(contents.out.contains(" ./usr/" + QString::fromStdString(file) + "\n")) << file << "\n" << contents.out.toStdString();
+struct PackageCase {
+  const char* name;
+  std::vector<std::string> files;
+  std::vector<const char*> depends;
+  std::vector<const char*> mustNotDepend;
+};
 
-  const Ran depends = run("dpkg-deb", {"-f", deb, "Depends"});
-  for (const char* library : {"libqt6core6", "libsystemd0", "qt6-translations-l10n"}) EXPECT_TRUE(depends.out.contains(library)) << text(depends);
+// korvel-headless stands alone, without Qt; korvel depends on it, so a desktop gets both.
+TEST_F(DebianPackages, EachHoldsItsOwnFilesAndDependsOnWhatItsProgramsLink) {
+  const std::vector<PackageCase> cases = {
+      {"korvel-headless", headless_test::headlessFiles(KORVEL_SOURCE_DIR), {"libsystemd0", "libudev1"}, {"libqt6", "korvel"}},
+      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "qt6-translations-l10n", "korvel-headless (= "}, {}},
+  };
+  EXPECT_EQ(packages.size(), cases.size());
+  for (const PackageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Package* p = package(c.name);
+    ASSERT_TRUE(p);
+    const Ran contents = run("dpkg", {"-c", p->deb});
+    ASSERT_EQ(contents.code, 0) << text(contents);
+    QStringList held;
+    for (const QString& line : contents.out.split('\n', Qt::SkipEmptyParts))
+      if (!line.endsWith('/')) held << line.section(' ', -1).mid(QStringLiteral("./usr/").size());
+    QStringList expected;
+    for (const std::string& f : c.files) expected << QString::fromStdString(f);
+    held.sort();
+    expected.sort();
+    EXPECT_EQ(held, expected) << contents.out.toStdString();
 
-  QFile unit(korvel->root + "/usr/lib/systemd/user/korvel.service");
-  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromUtf8(unit.readAll()).contains("\nExecStart=/usr/bin/korvel --headless\n"));
+    const QString depends = run("dpkg-deb", {"-f", p->deb, "Depends"}).out;
+    for (const char* d : c.depends) EXPECT_TRUE(depends.contains(d)) << d << " in " << depends.toStdString();
+    for (const char* d : c.mustNotDepend)
+      EXPECT_FALSE(depends.contains(QRegularExpression(QString("(^|, )") + d))) << d << " in " << depends.toStdString();
+  }
+}
+
+TEST_F(DebianPackages, UnitsStartTheProgramWithoutAWindowAndTellSystemdItIsAlive) {
+  const Package* headless = package("korvel-headless");
+  ASSERT_TRUE(headless);
+  for (const char* unit : {"/usr/lib/systemd/user/korvel.service", "/usr/lib/systemd/system/korvel-headless.service"}) {
+    QFile f(headless->root + unit);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << unit;
+    const QString body = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(body.contains("\nExecStart=/usr/bin/korvel-headless\n")) << unit;
+    EXPECT_TRUE(body.contains("\nType=notify\n")) << unit;
+    EXPECT_TRUE(body.contains(QRegularExpression("\nWatchdogSec=\\d+s\n"))) << unit;
+  }
+}
+
+// systemd reads the unit with the machine's own units beside it (its targets and slices), in a
+// root that holds the package's files, so that the program it names is found there.
+TEST_F(DebianPackages, SystemUnitPassesSystemdVerifyAndItsSecurityScoreStaysLow) {
+  const Package* headless = package("korvel-headless");
+  ASSERT_TRUE(headless);
+  const QString units = headless->root + "/usr/lib/systemd/system";
+  QDirIterator it("/usr/lib/systemd/system", QDir::Files | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString target = units + "/" + it.fileName();
+    if (!QFile::exists(target) && !QFileInfo(path).isSymLink()) QFile::copy(path, target);
+  }
+  const Ran verify = run("systemd-analyze", {"verify", "--root=" + headless->root, "korvel-headless.service"});
+  EXPECT_EQ(verify.code, 0) << text(verify);
+  // Unknown keys and values that cannot be parsed are only warnings: none may be there.
+  EXPECT_FALSE((verify.out + verify.err).contains("korvel-headless.service")) << text(verify);
+
+  const Ran security =
+      run("systemd-analyze", {"security", "--offline=yes", "--root=" + headless->root, "korvel-headless.service"});
+  const QRegularExpressionMatch score =
+      QRegularExpression("Overall exposure level for korvel-headless.service: ([0-9.]+)").match(security.out + security.err);
+  ASSERT_TRUE(score.hasMatch()) << text(security);
+  // systemd rates 0 (locked down) to 10 (exposed); below 2 is what it calls "OK".
+  EXPECT_LT(score.captured(1).toDouble(), 2.0) << text(security);
+  std::printf("systemd-analyze security: %s\n", score.captured(1).toUtf8().constData());
 }
 
 // An override inside a package would hide a tag from this check; each one must say why it is right.

@@ -10,6 +10,27 @@ namespace {
 
 using Frames = std::vector<std::string>;
 
+// A service manager's watchdog hears every tick, also while no device is linked: the program is
+// alive whether or not a watchdog device is plugged in.
+TEST(LinkTick, EveryTickTellsTheWatcherThatTheProgramIsAliveLinkedOrNot) {
+  struct Heard : platform::Liveness {
+    std::vector<int64_t> at;
+    platform::EventLoop* loop = nullptr;
+    void alive() override { at.push_back(loop->nowMs()); }
+  };
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "no device");
+    Heard heard;
+    LinkRig rig;
+    heard.loop = &rig.loop;
+    rig.useLiveness(heard);
+    rig.start();
+    if (linked) rig.bus().preset("korvel", kKorvel);
+    rig.loop.advance(1020);
+    EXPECT_EQ(heard.at, linked ? (std::vector<int64_t>{10, 510, 1010}) : (std::vector<int64_t>{500, 1000}));
+  }
+}
+
 TEST(LinkTick, FirstTickComesTenMsAfterTheLinkWithBothQueriesThenEvery500Ms) {
   LinkRig rig;
   rig.start();

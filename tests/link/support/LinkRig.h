@@ -34,6 +34,8 @@ class LinkRig : public korvel_test::FakePlatform {
 
   // Puts `s` in place of the fake session end; before start().
   void useSessionEnd(platform::SessionEnd& s) { services_.sessionEnd = &s; }
+  // Who hears the link ticks (a service manager's watchdog); before start().
+  void useLiveness(platform::Liveness& l) { services_.liveness = &l; }
   // Creates the three windows; the first discovery pass is pending in the loop until it runs.
   void start();
   // start(), then the first pass.
