@@ -43,6 +43,7 @@ bool TTool::RebootWindows() {
   // Each request is answered for itself; once one has been accepted the machine is going down,
   // whatever a later one hears.
   const bool accepted = reboot_.reboot();
+  if (observer) observer->rebootRequested(accepted);
   if (accepted) rebootAccepted_ = true;
   return accepted;
 }

@@ -9,6 +9,7 @@
 #include "frontend/headless/ModelLog.h"
 #include "frontend/headless/LoggedSessionEnd.h"
 #include "frontend/qtcore/QtEventLoop.h"
+#include "metrics/FleetView.h"
 #include "platform/Diagnostics.h"
 
 namespace frontend::headless {
@@ -38,17 +39,21 @@ int run(const app::Options& options) {
   LoggedSessionEnd sessionEnd(serviceSet.linuxSessionEnd(loop), *log,
                               [&running] { return running ? running->MainForm() : nullptr; });
   app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
+  metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log->info(text); });
+  services.observer = fleetView.observer();
   app::Program program(services);
   if (!program.start()) {
     log->info("ended: another instance runs");
     return 0;
   }
   running = &program;
+  fleetView.start(program);
   {
     ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, *log);
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, *log);
     QCoreApplication::exec();
   }
+  fleetView.stop();
   running = nullptr;
   log->info("ended");
   return 0;

@@ -1,5 +1,6 @@
 // The program's entry with the Qt Widgets window.
 #include <QApplication>
+#include <cstdio>
 #include <optional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "frontend/qt/ToolWindow.h"
 #include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/ServiceSet.h"
+#include "metrics/FleetView.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -34,13 +36,18 @@ int main(int argc, char** argv) {
   frontend::qt::QtDesktop desktop;
   frontend::ServiceSet serviceSet(options);
   app::Services services = serviceSet.services(loop, desktop);
+  metrics::FleetView fleetView(options, services.process, loop,
+                               [](const std::string& text) { std::fprintf(stderr, "korvel: %s\n", text.c_str()); });
+  services.observer = fleetView.observer();
   app::Program program(services);
   if (!program.start()) return 0;
+  fleetView.start(program);
 
   // The windows render the model's three windows, in the order the program created them.
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
   frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
   QApplication::exec();
+  fleetView.stop();
   return 0;
 }
