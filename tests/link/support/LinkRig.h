@@ -34,6 +34,8 @@ class LinkRig : public korvel_test::FakePlatform {
 
   // Puts `s` in place of the fake session end; before start().
   void useSessionEnd(platform::SessionEnd& s) { services_.sessionEnd = &s; }
+  // Tells `o` what the program reports to an observer; before start().
+  void useObserver(app::ProgramObserver& o) { services_.observer = &o; }
   // Creates the three windows; the first discovery pass is pending in the loop until it runs.
   void start();
   // start(), then the first pass.
