@@ -9,6 +9,7 @@
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
 #include "platform/HidBackend.h"
+#include "platform/Liveness.h"
 #include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -35,6 +36,8 @@ struct Services {
   platform::SingleInstance& singleInstance;
   // The end of the session as the system announces it; null where nobody announces it.
   platform::SessionEnd* sessionEnd = nullptr;
+  // Told at every link tick; null where nobody watches the program.
+  platform::Liveness* liveness = nullptr;
   // Makes the main window's HID controller; empty means device::HidController::create. Tests put
   // a controller double here.
   std::function<std::unique_ptr<device::HidController>(platform::HidBackend&, platform::EventLoop&)>

@@ -5,6 +5,8 @@
 namespace app {
 
 void TMainForm::Timer1Timer() {
+  // The tick runs whether or not a device is linked, so it is what proves the program alive.
+  if (services.liveness) services.liveness->alive();
   // 1. Independent of the link.
   if (CardLossPending) {
     if (Tool) Tool->form.show();

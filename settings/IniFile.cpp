@@ -1,8 +1,11 @@
 #include "settings/IniFile.h"
 
 // Only the narrow-character reader is used; the text is converted at this boundary by
-// platform/Text.h, so SimpleIni needs no converter of its own.
+// platform/Text.h, so SimpleIni needs no converter of its own. Debian's header keeps the reader's
+// code behind SI_IMPLEMENTATION for its shared library, which links ICU (several megabytes of a
+// small machine's memory) for the converter this program never uses: the code is compiled here.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // `korvel --headless` hands the process over to `korvel-headless`, the same front end in a program
-// linked to QtCore alone: the window's libraries (Qt Widgets, Qt Gui, OpenGL, fontconfig) then
-// cost the machine nothing, which matters on the small rigs and servers that run without a window.
+// linked to no Qt library: the window's libraries (Qt, ICU, OpenGL, fontconfig) then cost the
+// machine nothing, which matters on the small rigs and servers that run without a window.
 #include <string>
 
 namespace frontend::headless {

@@ -1,6 +1,6 @@
 #include "frontend/headless/Headless.h"
 
-#include <QCoreApplication>
+#include <system_error>
 
 #include "app/Program.h"
 #include "frontend/ServiceSet.h"
@@ -8,18 +8,13 @@
 #include "frontend/headless/Log.h"
 #include "frontend/headless/ModelLog.h"
 #include "frontend/headless/LoggedSessionEnd.h"
-#include "frontend/qtcore/QtEventLoop.h"
 #include "metrics/FleetView.h"
 #include "platform/Diagnostics.h"
+#include "platform/linux/EpollEventLoop.h"
+#include "platform/linux/SystemdNotifier.h"
 
 namespace frontend::headless {
 int run(const app::Options& options) {
-  static int argc = 1;
-  static char name[] = "korvel";
-  static char* argv[] = {name, nullptr};
-  QCoreApplication qapp(argc, argv);
-  QCoreApplication::setApplicationName("Korvel");
-
   std::unique_ptr<Log> log = openLog();
   // The platform's warnings become log lines like every other; the sink goes before the log.
   struct SinkGuard {
@@ -30,7 +25,15 @@ int run(const app::Options& options) {
   log->info(std::string("Korvel ") + app::kProgramVersion + " started without a window" +
             (options.simulate ? ", on the simulated device" : ""));
 
-  qtcore::QtEventLoop loop;
+  std::unique_ptr<platform::linux_::EpollEventLoop> loopHolder;
+  try {
+    loopHolder = std::make_unique<platform::linux_::EpollEventLoop>();
+  } catch (const std::system_error& e) {
+    log->error(std::string("ended: no event loop: ") + e.what());
+    return 1;
+  }
+  platform::linux_::EpollEventLoop& loop = *loopHolder;
+  platform::linux_::SystemdNotifier systemd;
   HeadlessDesktop desktop(*log);
   ServiceSet serviceSet(options);
   // SIGTERM, SIGHUP, SIGINT and logind's shutdown end the program through the window's
@@ -41,6 +44,7 @@ int run(const app::Options& options) {
   app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
   metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log->info(text); });
   services.observer = fleetView.observer();
+  services.liveness = &systemd;
   app::Program program(services);
   if (!program.start()) {
     log->info("ended: another instance runs");
@@ -51,9 +55,11 @@ int run(const app::Options& options) {
   {
     ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, *log);
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, *log);
-    QCoreApplication::exec();
+    systemd.ready();
+    loop.run();
   }
   fleetView.stop();
+  systemd.stopping();
   running = nullptr;
   log->info("ended");
   return 0;

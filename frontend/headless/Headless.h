@@ -4,7 +4,8 @@
 
 namespace frontend::headless {
 
-// Runs the program on QtCore's event loop until it ends; the process exit code (always 0).
+// Runs the program on the epoll loop until it ends; the process exit code (0, or 1 when no
+// event loop can be made).
 int run(const app::Options& options);
 
 }  // namespace frontend::headless

@@ -5,7 +5,8 @@
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
-#include <QDateTime>
+#include <time.h>
+
 #include <cinttypes>
 #include <cstdlib>
 
@@ -20,6 +21,17 @@ int priorityOf(LogLevel level) {
   }
   return LOG_INFO;
 }
+// "YYYY-MM-DD HH:MM:SS.mmm", local time.
+std::string localTimestamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char text[128];  // room for any value the compiler can imagine
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1'000'000);
+  return text;
+}
 }  // namespace
 
 std::string streamLine(const std::string& timestamp, const std::string& text) {
@@ -30,11 +42,9 @@ std::string streamLine(const std::string& timestamp, const std::string& text) {
 }
 
 void StreamLog::write(LogLevel, const std::string& text) {
-  // The clock's time-zone lookup is not safe to run on two threads at once.
+  // Lines from two threads never mix, and their stamps go up in the order they are written.
   std::lock_guard lock(mutex_);
-  const std::string stamp =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
-  const std::string line = streamLine(stamp, text) + "\n";
+  const std::string line = streamLine(localTimestamp(), text) + "\n";
   // One write per line, flushed at once: a reader (journald, a test, a pipe) sees whole lines.
   std::fwrite(line.data(), 1, line.size(), stream_);
   std::fflush(stream_);

@@ -1,4 +1,4 @@
-// The program without a window, linked to QtCore alone (`korvel --headless` starts it).
+// The program without a window, linked to no Qt library (`korvel --headless` starts it).
 #include <optional>
 #include <string>
 #include <vector>

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   const app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
 
-  // No window at all: the headless front end runs on QtCore alone, so no display is needed; the
+  // No window at all: the headless front end needs no Qt and no display; the
   // program of its own that holds it leaves the window's libraries unloaded.
   if (options.headless) {
     frontend::headless::handOver(argc, argv);  // returns only when korvel-headless cannot start

@@ -49,6 +49,10 @@ void QtEventLoop::processEventsFor(int ms) {
   nested.exec();
 }
 
+void QtEventLoop::run() {
+  if (!quitting_) QCoreApplication::exec();
+}
+
 void QtEventLoop::quit() {
   quitting_ = true;
   // Not quit(): under a window system quit() first asks every window to close, and the main

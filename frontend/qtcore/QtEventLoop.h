@@ -17,6 +17,9 @@ class QtEventLoop : public platform::EventLoop {
   int64_t nowMs() const override { return clock_.elapsed(); }
   void quit() override;
   bool quitting() const override { return quitting_; }
+  // Serves events until quit(); returns at once when quit() came first (Qt drops an exit asked
+  // for before its loop runs).
+  void run();
 
  private:
   QElapsedTimer clock_;

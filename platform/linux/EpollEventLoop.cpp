@@ -1,0 +1,282 @@
+#include "platform/linux/EpollEventLoop.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+namespace platform::linux_ {
+namespace {
+
+constexpr uint64_t kWakeId = 0;
+constexpr uint64_t kTimerId = 1;
+constexpr uint64_t kFirstWatchId = 2;
+constexpr int64_t kNsPerMs = 1'000'000;
+
+int64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void drainCounter(int fd) {
+  uint64_t count = 0;
+  while (read(fd, &count, sizeof count) > 0) {
+  }
+}
+
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+}  // namespace
+
+struct EpollEventLoop::TimerState {
+  int interval = 0;
+  int64_t dueNs = 0;
+  std::function<void()> onTick;
+  uint64_t serial = 0;
+  bool alive = true;
+  bool ticking = false;
+};
+
+struct EpollEventLoop::WatchState {
+  int fd = -1;
+  std::function<void(uint32_t)> onReady;
+  bool alive = true;
+};
+
+class EpollEventLoop::LoopTimer : public Timer {
+ public:
+  LoopTimer(EpollEventLoop& loop, std::shared_ptr<TimerState> state) : loop_(loop), state_(std::move(state)) {}
+  ~LoopTimer() override {
+    state_->alive = false;
+    std::erase(loop_.timers_, state_);
+  }
+  void setInterval(int ms) override {
+    ms = std::max(0, ms);
+    if (ms == state_->interval) return;
+    state_->interval = ms;
+    state_->dueNs = loop_.nowNs() + ms * kNsPerMs;
+  }
+  int interval() const override { return state_->interval; }
+
+ private:
+  EpollEventLoop& loop_;
+  std::shared_ptr<TimerState> state_;
+};
+
+class EpollEventLoop::LoopWatch : public FdWatch {
+ public:
+  LoopWatch(EpollEventLoop& loop, uint64_t id, std::shared_ptr<WatchState> state)
+      : loop_(loop), id_(id), state_(std::move(state)) {}
+  ~LoopWatch() override {
+    state_->alive = false;
+    epoll_ctl(loop_.epoll_, EPOLL_CTL_DEL, state_->fd, nullptr);
+    loop_.watches_.erase(id_);
+  }
+  bool modify(uint32_t events) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = id_;
+    return epoll_ctl(loop_.epoll_, EPOLL_CTL_MOD, state_->fd, &ev) == 0;
+  }
+
+ private:
+  EpollEventLoop& loop_;
+  uint64_t id_;
+  std::shared_ptr<WatchState> state_;
+};
+
+EpollEventLoop::EpollEventLoop() : startNs_(monotonicNs()), watchSerial_(kFirstWatchId) {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) fail("epoll_create1");
+  wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (wake_ < 0 || timerFd_ < 0) {
+    const int saved = errno;
+    for (int fd : {epoll_, wake_, timerFd_})
+      if (fd >= 0) close(fd);
+    errno = saved;
+    fail("eventfd/timerfd");
+  }
+  for (auto [fd, id] : {std::pair{wake_, kWakeId}, std::pair{timerFd_, kTimerId}}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = id;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+  }
+}
+
+EpollEventLoop::~EpollEventLoop() {
+  for (int fd : {epoll_, wake_, timerFd_}) close(fd);
+}
+
+int64_t EpollEventLoop::nowNs() const { return monotonicNs(); }
+
+int64_t EpollEventLoop::nowMs() const { return (monotonicNs() - startNs_) / kNsPerMs; }
+
+void EpollEventLoop::post(std::function<void()> work) {
+  bool wasEmpty = false;
+  {
+    std::lock_guard lock(postedMutex_);
+    wasEmpty = posted_.empty();
+    posted_.push_back(std::move(work));
+  }
+  // One wake-up per batch: the loop takes every queued item once it runs.
+  if (wasEmpty) {
+    const uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+  }
+}
+
+std::unique_ptr<Timer> EpollEventLoop::createTimer(int intervalMs, std::function<void()> onTick) {
+  auto state = std::make_shared<TimerState>();
+  state->interval = std::max(0, intervalMs);
+  state->dueNs = nowNs() + state->interval * kNsPerMs;
+  state->onTick = std::move(onTick);
+  state->serial = ++timerSerial_;
+  timers_.push_back(state);
+  return std::make_unique<LoopTimer>(*this, std::move(state));
+}
+
+std::unique_ptr<FdWatch> EpollEventLoop::watch(int fd, uint32_t events, std::function<void(uint32_t)> onReady) {
+  const uint64_t id = watchSerial_++;
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.u64 = id;
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) return nullptr;
+  auto state = std::make_shared<WatchState>();
+  state->fd = fd;
+  state->onReady = std::move(onReady);
+  watches_.emplace(id, state);
+  return std::make_unique<LoopWatch>(*this, id, std::move(state));
+}
+
+bool EpollEventLoop::rewatch(FdWatch& watch, uint32_t events) { return static_cast<LoopWatch&>(watch).modify(events); }
+
+void EpollEventLoop::quit() {
+  quitting_ = true;
+  const uint64_t one = 1;
+  (void)!write(wake_, &one, sizeof one);
+}
+
+void EpollEventLoop::run() {
+  while (!quitting_) iterate(-1);
+}
+
+void EpollEventLoop::processPendingEvents() { iterate(0); }
+
+void EpollEventLoop::processEventsFor(int ms) {
+  const int64_t deadline = nowNs() + std::max(0, ms) * kNsPerMs;
+  if (quitting_) {
+    iterate(0);
+    return;
+  }
+  while (!quitting_) {
+    iterate(deadline);
+    if (nowNs() >= deadline) break;
+  }
+}
+
+void EpollEventLoop::armTimerFd() {
+  int64_t earliest = -1;
+  for (const auto& t : timers_)
+    if (earliest < 0 || t->dueNs < earliest) earliest = t->dueNs;
+  if (earliest == armedNs_) return;
+  armedNs_ = earliest;
+  itimerspec spec{};
+  if (earliest >= 0) {
+    // 0 would disarm the timer: a due time at the clock's very start is taken as 1 ns.
+    const int64_t at = std::max<int64_t>(1, earliest);
+    spec.it_value.tv_sec = at / 1'000'000'000;
+    spec.it_value.tv_nsec = at % 1'000'000'000;
+  }
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void EpollEventLoop::iterate(int64_t deadlineNs) {
+  bool pending = false;
+  {
+    std::lock_guard lock(postedMutex_);
+    pending = !posted_.empty();
+  }
+  armTimerFd();
+  int timeout = -1;
+  if (pending || deadlineNs == 0) {
+    timeout = 0;
+  } else if (deadlineNs > 0) {
+    const int64_t left = deadlineNs - nowNs();
+    timeout = left <= 0 ? 0 : static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
+  }
+  std::array<epoll_event, 16> events{};
+  const int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+  for (int i = 0; i < n; ++i) {
+    const uint64_t id = events[i].data.u64;
+    if (id == kWakeId) {
+      drainCounter(wake_);
+    } else if (id == kTimerId) {
+      drainCounter(timerFd_);
+      armedNs_ = -1;  // a fired timerfd is disarmed
+    } else {
+      const auto it = watches_.find(id);
+      if (it == watches_.end()) continue;  // ended by an earlier callback of this round
+      const std::shared_ptr<WatchState> w = it->second;
+      if (w->alive) w->onReady(events[i].events);
+    }
+  }
+  runPosted();
+  runDueTimers();
+}
+
+void EpollEventLoop::runPosted() {
+  // Only what was queued when the round began: work that posts itself again cannot starve the
+  // timers. One item at a time from the queue, so that a handler that waits (a nested loop) runs
+  // the items behind it in their order.
+  size_t count = 0;
+  {
+    std::lock_guard lock(postedMutex_);
+    count = posted_.size();
+  }
+  for (; count > 0; --count) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(postedMutex_);
+      if (posted_.empty()) return;
+      work = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    work();
+  }
+}
+
+void EpollEventLoop::runDueTimers() {
+  const int64_t now = nowNs();
+  std::vector<std::shared_ptr<TimerState>> due;
+  for (const auto& t : timers_)
+    if (t->dueNs <= now) due.push_back(t);
+  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+    return a->dueNs != b->dueNs ? a->dueNs < b->dueNs : a->serial < b->serial;
+  });
+  for (const auto& t : due) {
+    // An earlier handler may have ended this timer or restarted its wait.
+    if (!t->alive || t->dueNs > now) continue;
+    // The next tick one period after this one was due, so a late tick does not shift the beat;
+    // after a busy spell longer than a period, one period from now: ticks never queue up.
+    const int64_t period = t->interval * kNsPerMs;
+    t->dueNs += period;
+    if (t->dueNs <= now) t->dueNs = now + period;
+    // A tick that falls due while its own handler waits in a nested loop is dropped, as Qt drops
+    // it: the handler never runs inside itself.
+    if (t->ticking) continue;
+    t->ticking = true;
+    t->onTick();
+    t->ticking = false;
+  }
+}
+
+}  // namespace platform::linux_

@@ -1,0 +1,199 @@
+// One table of the event loop's promises, held by every loop the program runs on: timers and
+// their interval rule, ticks that never queue up and never nest into themselves, work posted from
+// other threads, blocking calls that a stop request wakes, events served while a handler waits,
+// and quit at any moment. On the real loops times are measured, so each case asserts what must
+// hold however slow the machine is (a lower bound, an order, a count) and leaves generous room
+// above.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "LoopKinds.h"
+
+namespace {
+
+using namespace loop_test;
+
+template <typename Kind>
+class EventLoopTable : public ::testing::Test {
+ protected:
+  Kind kind;
+  platform::EventLoop& loop() { return kind.loop; }
+  // Spins in short steps until `done` holds; for the real loops a slow machine only takes longer.
+  template <typename Done>
+  bool spinUntil(Done done, int limitMs = 5000) {
+    for (int waited = 0; waited < limitMs && !done(); waited += 5) {
+      kind.settle();
+      kind.spin(5);
+    }
+    return done();
+  }
+};
+
+struct KindNames {
+  template <typename Kind>
+  static std::string GetName(int) {
+    return Kind::kName;
+  }
+};
+
+using Kinds = ::testing::Types<QtKind, EpollKind, FakeKind>;
+TYPED_TEST_SUITE(EventLoopTable, Kinds, KindNames);
+
+TYPED_TEST(EventLoopTable, TimerTicksEveryIntervalAndNotBeforeTheFirstInterval) {
+  std::vector<int64_t> ticks;
+  const int64_t created = this->loop().nowMs();
+  auto timer = this->loop().createTimer(20, [&] { ticks.push_back(this->loop().nowMs()); });
+  ASSERT_TRUE(this->spinUntil([&] { return ticks.size() >= 3; }));
+  EXPECT_GE(ticks[0] - created, 19);
+  for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 1) << "tick " << i;
+}
+
+TYPED_TEST(EventLoopTable, SameIntervalKeepsTheWaitADifferentOneRestartsIt) {
+  int ticks = 0;
+  auto timer = this->loop().createTimer(60, [&] { ++ticks; });
+  // Setting 60 again every 20 ms must not keep pushing the tick away.
+  for (int i = 0; i < 6; ++i) {
+    this->kind.spin(20);
+    timer->setInterval(60);
+  }
+  EXPECT_GE(ticks, 1);
+
+  const int before = ticks;
+  int64_t tickAt = -1;
+  auto restarted = this->loop().createTimer(1000, [&] { tickAt = this->loop().nowMs(); });
+  this->kind.spin(40);
+  const int64_t changed = this->loop().nowMs();
+  restarted->setInterval(100);
+  EXPECT_EQ(restarted->interval(), 100);
+  ASSERT_TRUE(this->spinUntil([&] { return tickAt >= 0; }));
+  EXPECT_GE(tickAt - changed, 99) << "the new wait starts at the change";
+  EXPECT_LT(tickAt - changed, 1000) << "a change does not wait out the old interval";
+  EXPECT_GE(ticks, before);
+}
+
+TYPED_TEST(EventLoopTable, HandlerThatChangesItsIntervalRestartsFromTheTick) {
+  std::vector<int64_t> ticks;
+  std::unique_ptr<platform::Timer> timer;
+  timer = this->loop().createTimer(10, [&] {
+    ticks.push_back(this->loop().nowMs());
+    timer->setInterval(80);
+  });
+  ASSERT_TRUE(this->spinUntil([&] { return ticks.size() >= 3; }));
+  EXPECT_GE(ticks[1] - ticks[0], 79);
+  EXPECT_GE(ticks[2] - ticks[1], 79);
+}
+
+TYPED_TEST(EventLoopTable, BusySpellGivesOneTickNotAQueueAndThePeriodContinuesFromIt) {
+  std::vector<int64_t> ticks;
+  auto timer = this->loop().createTimer(30, [&] { ticks.push_back(this->loop().nowMs()); });
+  this->kind.busy(300);  // ten periods pass with nothing served
+  ASSERT_TRUE(this->spinUntil([&] { return ticks.size() >= 2; }));
+  EXPECT_GE(ticks[0], 300);
+  EXPECT_GE(ticks[1] - ticks[0], 29) << "a queued tick would follow at once";
+}
+
+TYPED_TEST(EventLoopTable, TickNeverNestsIntoItselfWhileOthersAndPostsAreServedInItsWait) {
+  if (TypeParam::kNestsTicks) GTEST_SKIP() << "this loop still runs a timer's tick inside the same tick's wait";
+  int depth = 0, deepest = 0, waits = 0, otherTicks = 0;
+  bool postedRan = false;
+  auto other = this->loop().createTimer(10, [&] { ++otherTicks; });
+  auto waiting = this->loop().createTimer(20, [&] {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (waits++ == 0) {
+      // A handler that waits for a reply the way the probe does: ten of its own periods.
+      std::thread([&] { this->loop().post([&] { postedRan = true; }); }).join();
+      this->loop().processEventsFor(200);
+    }
+    --depth;
+  });
+  ASSERT_TRUE(this->spinUntil([&] { return waits >= 2; }));
+  EXPECT_EQ(deepest, 1);
+  EXPECT_TRUE(postedRan);
+  EXPECT_GE(otherTicks, 5) << "other timers tick during the wait";
+}
+
+TYPED_TEST(EventLoopTable, PostedWorkRunsInOrderAlsoFromOtherThreads) {
+  std::vector<int> order;
+  std::atomic<bool> posted{false};
+  this->loop().post([&] { order.push_back(1); });
+  std::thread([&] {
+    this->loop().post([&] { order.push_back(2); });
+    posted = true;
+  }).join();
+  this->loop().post([&] { order.push_back(3); });
+  ASSERT_TRUE(this->spinUntil([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TYPED_TEST(EventLoopTable, ProcessPendingEventsRunsPostedWorkWithoutWaiting) {
+  bool ran = false;
+  this->loop().post([&] { ran = true; });
+  this->loop().processPendingEvents();
+  EXPECT_TRUE(ran);
+}
+
+TYPED_TEST(EventLoopTable, DestroyedTimerNeverTicksAlsoWhenItIsDestroyedInItsOwnTick) {
+  int ticks = 0, selfEnded = 0;
+  auto timer = this->loop().createTimer(10, [&] { ++ticks; });
+  std::unique_ptr<platform::Timer> once;
+  once = this->loop().createTimer(10, [&] {
+    ++selfEnded;
+    once.reset();
+  });
+  ASSERT_TRUE(this->spinUntil([&] { return ticks >= 1; }));
+  timer.reset();
+  const int seen = ticks;
+  this->kind.spin(60);
+  EXPECT_EQ(ticks, seen);
+  EXPECT_EQ(selfEnded, 1);
+}
+
+TYPED_TEST(EventLoopTable, InvokeAndWaitReturnsAfterTheWorkRanOnTheLoopThread) {
+  bool ranOnLoop = false;
+  std::atomic<bool> returned{false}, result{false};
+  const auto loopThread = std::this_thread::get_id();
+  std::jthread reader([&](std::stop_token stop) {
+    result = this->loop().invokeAndWait([&] { ranOnLoop = std::this_thread::get_id() == loopThread; }, stop);
+    returned = true;
+  });
+  ASSERT_TRUE(this->spinUntil([&] { return returned.load(); }));
+  EXPECT_TRUE(ranOnLoop);
+  EXPECT_TRUE(result);
+}
+
+TYPED_TEST(EventLoopTable, StopRequestWakesABlockedCallWithoutTheLoopRunningAndTheWorkNeverRuns) {
+  std::atomic<bool> returned{false}, result{true};
+  std::atomic<int> runs{0};
+  std::jthread reader([&](std::stop_token stop) {
+    result = this->loop().invokeAndWait([&] { ++runs; }, stop);
+    returned = true;
+  });
+  reader.request_stop();
+  reader.join();  // returns although this thread never ran the loop
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(result);
+  this->kind.spin(10);
+  EXPECT_EQ(runs, 0);  // work whose waiter gave up before it started never runs
+}
+
+TYPED_TEST(EventLoopTable, QuitBeforeTheLoopRunsEndsItAtOnce) {
+  this->loop().quit();
+  EXPECT_TRUE(this->loop().quitting());
+  this->kind.run();  // would never return if the request had been dropped
+  SUCCEED();
+}
+
+TYPED_TEST(EventLoopTable, WorkPostedFromAnotherThreadWakesTheRunningLoopAndCanEndIt) {
+  std::jthread poster([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by then
+    this->loop().post([this] { this->loop().quit(); });
+  });
+  this->kind.run();
+  EXPECT_TRUE(this->loop().quitting());
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The program without a window loads no Qt library and no ICU: on a rig or server without a
+// desktop they are not installed, and they would be most of its memory.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+TEST(HeadlessProgram, LoadsNoQtAndNoIcuLibrary) {
+  QProcess ldd;
+  ldd.start("ldd", {QStringLiteral(KORVEL_HEADLESS_PROGRAM)});
+  ASSERT_TRUE(ldd.waitForFinished(30000));
+  ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
+  const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+  ASSERT_TRUE(libraries.contains("libc.so")) << libraries.toStdString();  // ldd really listed them
+  for (const char* unwanted : {"libQt", "libicu"})
+    EXPECT_FALSE(libraries.contains(unwanted)) << unwanted << "\n" << libraries.toStdString();
+}
+
+}  // namespace
