@@ -3,7 +3,7 @@
 # Usage: scripts/test.sh [PRESET...]   (default: default)
 #   default  every test
 #   asan     every test under AddressSanitizer and UndefinedBehaviorSanitizer
-#   tsan     the HID controller, reader-thread, simulated bus and session-end tests under
+#   tsan     the HID controller, reader-thread, simulated bus, session-end and metrics tests under
 #            ThreadSanitizer (only their targets are built)
 # A sanitizer report fails its test and so the run.
 set -euo pipefail
