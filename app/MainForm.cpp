@@ -34,15 +34,14 @@ TMainForm::TMainForm(Services& s) : services(s) {
   wireHandlers();
   Timer1 = services.loop.createTimer(500, [this] { Timer1Timer(); });
   TimerPing = services.loop.createTimer(3000, [this] { TimerPingTimer(); });
-  // The controller comes with the window and posts itself its first notice, which only the
-  // running loop handles: the first discovery pass runs after all three windows exist.
+  // The controller comes with the window; the program entry posts its first notice once all
+  // three windows exist.
   HidCtl = services.makeHidController ? services.makeHidController(services.hid, services.loop)
                                       : device::HidController::create(services.hid, services.loop);
   HidCtl->onDeviceChange = [this] { HidCtlDeviceChange(); };
   HidCtl->onDeviceData = [this](device::HidDevice& d, uint8_t id, const uint8_t* data, uint16_t size) {
     ShowRead(d, id, data, size);
   };
-  HidCtl->postFirstNotice();
   if (services.sessionEnd) services.sessionEnd->start([this](const std::string&) { SessionEnding(); });
 }
 
@@ -237,7 +236,24 @@ void TMainForm::N5Click() {
 void TMainForm::FormMinimize() { JvTrayIcon1.hideApplication(form, application); }
 
 void TMainForm::CopyToClipboard(const std::string& text) {
-  if (!services.desktop.setClipboardText(text)) services.desktop.showError("Cannot open clipboard.");
+  if (!services.desktop.setClipboardText(text)) ShowError("Cannot open clipboard.");
+}
+
+void TMainForm::ShowError(const std::string& text) {
+  if (holdingErrorBoxes_)
+    heldErrorBoxes_.push_back(text);
+  else
+    services.desktop.showError(text);
+}
+
+void TMainForm::showHeldErrorBoxes() {
+  holdingErrorBoxes_ = false;
+  if (heldErrorBoxes_.empty()) return;
+  services.loop.post([this, alive = std::weak_ptr<int>(alive_), texts = std::move(heldErrorBoxes_)] {
+    for (const std::string& text : texts)
+      if (alive.lock()) services.desktop.showError(text);
+  });
+  heldErrorBoxes_.clear();
 }
 
 void TMainForm::Terminate() { services.loop.quit(); }

@@ -190,6 +190,12 @@ class TMainForm {
   // The end-session query. Answers whether the session may end.
   bool WMShutdown();
   void FormClose();
+  // The framework's error box for an error that ended a handler.
+  void ShowError(const std::string& text);
+  // From now on error boxes wait, in order, until showHeldErrorBoxes(), which posts them to the
+  // loop (the start-up steps' boxes, shown once the three windows exist).
+  void holdErrorBoxes() { holdingErrorBoxes_ = true; }
+  void showHeldErrorBoxes();
   // Tells the application to terminate: the loop ends after the current handler.
   void Terminate();
   // The system ends the session (SIGTERM, SIGHUP, SIGINT, logind's PrepareForShutdown): the
@@ -255,6 +261,9 @@ class TMainForm {
     bool hide = false, winLoad = false, communication = false, chCard = false, messageCorrect = false;
   } stored_;
   std::unique_ptr<settings::IniFile> startupReader_;
+  bool holdingErrorBoxes_ = false;
+  std::vector<std::string> heldErrorBoxes_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed window
 
   // ---- Device link: private state and helpers ----
   static constexpr int kLinkPeriodMs = 500;        // the link tick while linked

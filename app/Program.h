@@ -14,8 +14,9 @@ class Program {
   ~Program();
 
   // Refuses a second instance (after the box "Программа уже запущена"; false, and nothing is
-  // created), else creates MainForm, HID and Tool in this order and starts listening for device
-  // changes. The caller then runs the loop.
+  // created), else creates MainForm, HID and Tool in this order, posts the first discovery pass
+  // and starts listening for device changes. The caller then runs the loop, unless the loop has
+  // been told to quit meanwhile (an end of the session announced while starting).
   bool start();
 
   TMainForm* MainForm() const { return mainForm_.get(); }

@@ -77,14 +77,14 @@ void TMainForm::BitBtn3Click() {
   // The name is used exactly as chosen; an existing file is replaced.
   std::FILE* file = std::fopen(name->c_str(), "wb");
   if (!file) {
-    services.desktop.showError("Cannot create file \"" + *name + "\". " + std::strerror(errno));
+    ShowError("Cannot create file \"" + *name + "\". " + std::strerror(errno));
     return;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int writeErrno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed)
-    services.desktop.showError("Cannot write file \"" + *name + "\". " + std::strerror(written ? errno : writeErrno));
+    ShowError("Cannot write file \"" + *name + "\". " + std::strerror(written ? errno : writeErrno));
 }
 
 }  // namespace app

@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # packaging
   dpkg-dev file
+  # the units checked with systemd-analyze
+  systemd
 )
 
 missing=()

@@ -98,7 +98,7 @@ bool TMainForm::WriteSettings(const std::vector<std::pair<std::string, std::stri
   settings::IniFile file(SettingsPath);
   for (const auto& [section, value] : values) file.writeString(section, kValueKey, value);
   if (file.save()) return true;
-  services.desktop.showError("Unable to write to " + SettingsPath);
+  ShowError("Unable to write to " + SettingsPath);
   return false;
 }
 

@@ -88,11 +88,16 @@ double Child::cpuMs() const {
   return ns / 1e6;
 }
 
-long Child::peakRssKb() const {
+long Child::statusKb(const char* field) const {
+  const std::string key = std::string(field) + ":";
   std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return -1;
 }
+
+long Child::peakRssKb() const { return statusKb("VmHWM"); }
+
+long Child::rssKb() const { return statusKb("VmRSS"); }
 
 }  // namespace bench

@@ -28,8 +28,12 @@ class Child {
   double cpuMs() const;
   // Its peak resident memory so far (VmHWM), in kB.
   long peakRssKb() const;
+  // Its resident memory now (VmRSS), in kB.
+  long rssKb() const;
 
  private:
+  long statusKb(const char* field) const;
+
   pid_t pid_ = -1;
   int err_ = -1;
   int64_t startedUs_ = 0;

@@ -1,12 +1,15 @@
-// bench/footprint: the real program as it is installed, run as a child process: the window
-// program on a private X server and the headless one, both on the simulated device with --trace.
+// bench/footprint: the real programs as they are installed, run as child processes at the same
+// time: the window program on a private X server, the program without a window on its own epoll
+// loop (korvel-headless, as its units start it), and the same on Qt's loop (korvel-headless-qt,
+// as it was built before), all on the simulated device with --trace.
 // Prints three lines:
-//   startup window=180ms first_tick=200ms headless_first_tick=40ms
-//   memory window=35.1MB headless=8.2MB
-//   cpu window=0.050% headless=0.020% seconds=60
+//   startup window=180ms first_tick=200ms headless_first_tick=5ms headless_qt_first_tick=40ms
+//   memory window=35.1MB headless=4.2MB headless_qt=11.9MB peak window=35.3MB headless=4.3MB headless_qt=12.0MB
+//   cpu window=0.050% headless=0.010% headless_qt=0.020% seconds=60
 // startup: from the fork to the window's first map and to the first report written (the first
-// link tick); memory: peak resident set (VmHWM) at the end; cpu: CPU time of all threads over
-// `--seconds` of linked idle running, as a share of one core.
+// link tick, which ends with the Heartbeat); memory: resident set (VmRSS) at the end, after
+// `--seconds` of linked idle running, then the peak (VmHWM); cpu: CPU time of all threads over
+// those seconds, as a share of one core.
 #include <poll.h>
 
 #include <cstdio>
@@ -21,11 +24,12 @@ namespace {
 struct Watched {
   bench::Child& child;
   int64_t firstTickUs = -1;
+  double cpuMs0 = 0;
 };
 
-// Reads both programs' output and the display's events until `done` holds or `untilUs` passes.
+// Reads the programs' output and the display's events until `done` holds or `untilUs` passes.
 template <typename Done>
-void pump(std::vector<Watched*> children, bench::Display* display, int64_t untilUs, Done done) {
+void pump(const std::vector<Watched*>& children, bench::Display* display, int64_t untilUs, Done done) {
   while (!done() && bench::steadyUs() < untilUs) {
     std::vector<pollfd> fds;
     for (Watched* w : children) fds.push_back({w->child.stderrFd(), POLLIN, 0});
@@ -41,6 +45,7 @@ void pump(std::vector<Watched*> children, bench::Display* display, int64_t until
 }
 
 double ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
+double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
 }  // namespace
 
@@ -56,29 +61,38 @@ int main(int argc, char** argv) {
   pump({&window}, &display, bench::steadyUs() + tenSeconds,
        [&] { return window.firstTickUs >= 0 && display.windowShownUs() >= 0; });
 
-  bench::Child headlessProgram(KORVEL_BINARY, {"--headless", "--simulate", "--trace"}, {});
+  // One after the other, so that neither start-up waits for the other's.
+  bench::Child headlessProgram(KORVEL_HEADLESS_BINARY, {"--simulate", "--trace"}, {});
   Watched headless{headlessProgram};
   pump({&window, &headless}, &display, bench::steadyUs() + tenSeconds, [&] { return headless.firstTickUs >= 0; });
-  if (window.firstTickUs < 0 || display.windowShownUs() < 0 || headless.firstTickUs < 0) {
-    std::fprintf(stderr, "footprint: a program did not start or link within 10 s (window %s, its tick %s, headless tick %s)\n",
+  bench::Child headlessQtProgram(KORVEL_HEADLESS_QT_BINARY, {"--simulate", "--trace"}, {});
+  Watched headlessQt{headlessQtProgram};
+  const std::vector<Watched*> all = {&window, &headless, &headlessQt};
+  pump(all, &display, bench::steadyUs() + tenSeconds, [&] { return headlessQt.firstTickUs >= 0; });
+  if (window.firstTickUs < 0 || display.windowShownUs() < 0 || headless.firstTickUs < 0 || headlessQt.firstTickUs < 0) {
+    std::fprintf(stderr,
+                 "footprint: a program did not start or link within 10 s (window %s, its tick %s, headless tick %s, "
+                 "headless on Qt tick %s)\n",
                  display.windowShownUs() < 0 ? "not shown" : "shown", window.firstTickUs < 0 ? "none" : "seen",
-                 headless.firstTickUs < 0 ? "none" : "seen");
+                 headless.firstTickUs < 0 ? "none" : "seen", headlessQt.firstTickUs < 0 ? "none" : "seen");
     return 1;
   }
   // Linked and idle: the first tick's replies have come in by now.
-  pump({&window, &headless}, &display, bench::steadyUs() + 2'000'000, [] { return false; });
-  const double windowCpu0 = windowProgram.cpuMs(), headlessCpu0 = headlessProgram.cpuMs();
+  pump(all, &display, bench::steadyUs() + 2'000'000, [] { return false; });
+  for (Watched* w : all) w->cpuMs0 = w->child.cpuMs();
   const int64_t from = bench::steadyUs();
-  pump({&window, &headless}, &display, from + seconds * 1'000'000, [] { return false; });
+  pump(all, &display, from + seconds * 1'000'000, [] { return false; });
   const double spanMs = ms(bench::steadyUs() - from);
-  const double windowCpu = (windowProgram.cpuMs() - windowCpu0) / spanMs * 100.0;
-  const double headlessCpu = (headlessProgram.cpuMs() - headlessCpu0) / spanMs * 100.0;
+  auto cpu = [spanMs](const Watched& w) { return (w.child.cpuMs() - w.cpuMs0) / spanMs * 100.0; };
+  auto firstTick = [](const Watched& w) { return ms(w.firstTickUs - w.child.startedUs()); };
 
-  std::printf("startup window=%.0fms first_tick=%.0fms headless_first_tick=%.0fms\n",
-              ms(display.windowShownUs() - windowProgram.startedUs()), ms(window.firstTickUs - windowProgram.startedUs()),
-              ms(headless.firstTickUs - headlessProgram.startedUs()));
-  std::printf("memory window=%.1fMB headless=%.1fMB\n", windowProgram.peakRssKb() / 1024.0,
-              headlessProgram.peakRssKb() / 1024.0);
-  std::printf("cpu window=%.3f%% headless=%.3f%% seconds=%ld\n", windowCpu, headlessCpu, seconds);
+  std::printf("startup window=%.0fms first_tick=%.0fms headless_first_tick=%.1fms headless_qt_first_tick=%.1fms\n",
+              ms(display.windowShownUs() - windowProgram.startedUs()), firstTick(window), firstTick(headless),
+              firstTick(headlessQt));
+  std::printf("memory window=%.1fMB headless=%.1fMB headless_qt=%.1fMB peak window=%.1fMB headless=%.1fMB headless_qt=%.1fMB\n",
+              mb(windowProgram.rssKb()), mb(headlessProgram.rssKb()), mb(headlessQtProgram.rssKb()),
+              mb(windowProgram.peakRssKb()), mb(headlessProgram.peakRssKb()), mb(headlessQtProgram.peakRssKb()));
+  std::printf("cpu window=%.3f%% headless=%.3f%% headless_qt=%.3f%% seconds=%ld\n", cpu(window), cpu(headless),
+              cpu(headlessQt), seconds);
   return 0;
 }

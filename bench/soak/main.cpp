@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     checkRelink();
   });
   QTimer::singleShot(minutes * 60 * 1000, [&program] { program.loop().quit(); });
-  QApplication::exec();
+  program.run();
 
   const bench::HeartbeatStats::Summary s = program.stats().summary();
   std::printf(

@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontend/headless/HeadlessDesktop.h"
+#include "frontend/qt/QtDesktop.h"
+#include "frontend/qtcore/QtEventLoop.h"
+#include "platform/linux/EpollEventLoop.h"
+
 namespace bench {
 namespace {
 
@@ -19,12 +24,27 @@ std::string temporaryFolder() {
   return pattern;
 }
 
+std::unique_ptr<platform::EventLoop> makeLoop(BenchLoop kind) {
+  if (kind == BenchLoop::Epoll) return std::make_unique<platform::linux_::EpollEventLoop>();
+  return std::make_unique<frontend::qtcore::QtEventLoop>();
+}
+
+std::unique_ptr<platform::Desktop> makeDesktop(BenchLoop kind, frontend::headless::Log& log) {
+  if (kind == BenchLoop::Epoll) return std::make_unique<frontend::headless::HeadlessDesktop>(log);
+  return std::make_unique<frontend::qt::QtDesktop>();
+}
+
 }  // namespace
 
-BenchProgram::BenchProgram(int adapters, int seconds)
+const char* loopName(BenchLoop loop) { return loop == BenchLoop::Epoll ? "epoll" : "qt"; }
+
+BenchProgram::BenchProgram(int adapters, int seconds, BenchLoop loop)
     : stats_(static_cast<size_t>(seconds) * 2 + 64, static_cast<size_t>(seconds) / 2 + 64),
+      kind_(loop),
+      loop_(makeLoop(loop)),
+      desktop_(makeDesktop(loop, log_)),
       hid_(bus_, stats_),
-      services_{loop_, clock_, desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_} {
+      services_{*loop_, clock_, *desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_} {
   // The records of the simulated bus and device would grow for as long as it runs.
   bus_.limitHistory(64);
   bus_.watchdog().limitHistory(64);
@@ -39,6 +59,13 @@ BenchProgram::~BenchProgram() {
   program_.reset();
   std::error_code ec;
   std::filesystem::remove_all(process_.dir, ec);
+}
+
+void BenchProgram::run() {
+  if (kind_ == BenchLoop::Epoll)
+    static_cast<platform::linux_::EpollEventLoop&>(*loop_).run();
+  else
+    static_cast<frontend::qtcore::QtEventLoop&>(*loop_).run();
 }
 
 void BenchProgram::start() {

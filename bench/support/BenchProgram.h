@@ -1,17 +1,20 @@
 #pragma once
-// The program's core as the front ends build it (app::Program on the Qt event loop, the window's
-// modal boxes from QtDesktop, the real ICMP echo client and clock), on the bus that --simulate
+// The program's core as the front ends build it (app::Program on the Qt event loop with the
+// window's modal boxes from QtDesktop, or on the epoll loop of the program without a window with
+// its desktop, the real ICMP echo client and clock), on the bus that --simulate
 // uses, with every write to the watchdog timed. The services that reach outside are doubles: the
 // video adapters are a fixed list, the reboot is always refused, autostart and the settings
-// folder are the bench's own, and the single-instance lock never stops it. Needs a QApplication.
+// folder are the bench's own, and the single-instance lock never stops it. The Qt loop needs a
+// QApplication.
 #include <memory>
 #include <string>
 
 #include "app/Program.h"
 #include "bench/support/HeartbeatStats.h"
 #include "bench/support/TimedHidBackend.h"
-#include "frontend/qt/QtDesktop.h"
-#include "frontend/qtcore/QtEventLoop.h"
+#include "frontend/headless/Log.h"
+#include "platform/Desktop.h"
+#include "platform/EventLoop.h"
 #include "platform/fake/FakeServices.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSystem.h"
@@ -19,10 +22,13 @@
 
 namespace bench {
 
+enum class BenchLoop { Qt, Epoll };
+const char* loopName(BenchLoop loop);
+
 class BenchProgram {
  public:
   // `adapters` display adapters in the census; room for the records of `seconds` of running.
-  BenchProgram(int adapters, int seconds);
+  BenchProgram(int adapters, int seconds, BenchLoop loop = BenchLoop::Qt);
   ~BenchProgram();
 
   // Tells `o` what the program reports to an observer; before start().
@@ -34,16 +40,20 @@ class BenchProgram {
   sim::DemoBus& bus() { return bus_; }
   const std::string& watchdogPath() const { return watchdogPath_; }
   HeartbeatStats& stats() { return stats_; }
-  platform::EventLoop& loop() { return loop_; }
+  platform::EventLoop& loop() { return *loop_; }
+  // Runs the loop until loop().quit().
+  void run();
   int rebootRequests() const { return reboot_.requests; }
   // Probes `host` every probe tick, as --ping does.
   void probe(const std::string& host);
 
  private:
   HeartbeatStats stats_;
-  frontend::qtcore::QtEventLoop loop_;
+  BenchLoop kind_;
+  frontend::headless::StreamLog log_;  // the epoll loop's desktop logs what it would ask
+  std::unique_ptr<platform::EventLoop> loop_;
   platform::linux_::LinuxClock clock_;
-  frontend::qt::QtDesktop desktop_;
+  std::unique_ptr<platform::Desktop> desktop_;
   sim::DemoBus bus_;
   std::string watchdogPath_;
   TimedHidBackend hid_;

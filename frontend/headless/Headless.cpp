@@ -5,7 +5,6 @@
 #include "app/Program.h"
 #include "frontend/ServiceSet.h"
 #include "frontend/headless/HeadlessDesktop.h"
-#include "frontend/headless/Log.h"
 #include "frontend/headless/ModelLog.h"
 #include "frontend/headless/LoggedSessionEnd.h"
 #include "metrics/FleetView.h"
@@ -14,6 +13,41 @@
 #include "platform/linux/SystemdNotifier.h"
 
 namespace frontend::headless {
+
+int runOn(const app::Options& options, Log& log, platform::EventLoop& loop, const std::function<void()>& serve) {
+  platform::linux_::SystemdNotifier systemd;
+  app::Program* running = nullptr;
+  HeadlessDesktop desktop(log);
+  ServiceSet serviceSet(options);
+  // SIGTERM, SIGHUP, SIGINT and logind's shutdown end the program through the window's
+  // end-of-session handler (the ShutdownNotice when the setting asks for it and a device is
+  // linked), then it quits whatever that answered.
+  LoggedSessionEnd sessionEnd(serviceSet.linuxSessionEnd(loop), log,
+                              [&running] { return running ? running->MainForm() : nullptr; });
+  app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
+  metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log.info(text); });
+  services.observer = fleetView.observer();
+  services.liveness = &systemd;
+  app::Program program(services);
+  if (!program.start()) {
+    log.info("ended: another instance runs");
+    return 0;
+  }
+  running = &program;
+  fleetView.start(program);
+  {
+    ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, log);
+    if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, log);
+    systemd.ready();
+    serve();
+  }
+  fleetView.stop();
+  systemd.stopping();
+  running = nullptr;
+  log.info("ended");
+  return 0;
+}
+
 int run(const app::Options& options) {
   std::unique_ptr<Log> log = openLog();
   // The platform's warnings become log lines like every other; the sink goes before the log.
@@ -21,48 +55,16 @@ int run(const app::Options& options) {
     explicit SinkGuard(Log& log) { platform::setWarningSink([&log](const std::string& text) { log.warning(text); }); }
     ~SinkGuard() { platform::setWarningSink(nullptr); }
   } sinkGuard(*log);
-  app::Program* running = nullptr;
   log->info(std::string("Korvel ") + app::kProgramVersion + " started without a window" +
             (options.simulate ? ", on the simulated device" : ""));
-
-  std::unique_ptr<platform::linux_::EpollEventLoop> loopHolder;
+  std::unique_ptr<platform::linux_::EpollEventLoop> loop;
   try {
-    loopHolder = std::make_unique<platform::linux_::EpollEventLoop>();
+    loop = std::make_unique<platform::linux_::EpollEventLoop>();
   } catch (const std::system_error& e) {
     log->error(std::string("ended: no event loop: ") + e.what());
     return 1;
   }
-  platform::linux_::EpollEventLoop& loop = *loopHolder;
-  platform::linux_::SystemdNotifier systemd;
-  HeadlessDesktop desktop(*log);
-  ServiceSet serviceSet(options);
-  // SIGTERM, SIGHUP, SIGINT and logind's shutdown end the program through the window's
-  // end-of-session handler (the ShutdownNotice when the setting asks for it and a device is
-  // linked), then it quits whatever that answered.
-  LoggedSessionEnd sessionEnd(serviceSet.linuxSessionEnd(loop), *log,
-                              [&running] { return running ? running->MainForm() : nullptr; });
-  app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
-  metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log->info(text); });
-  services.observer = fleetView.observer();
-  services.liveness = &systemd;
-  app::Program program(services);
-  if (!program.start()) {
-    log->info("ended: another instance runs");
-    return 0;
-  }
-  running = &program;
-  fleetView.start(program);
-  {
-    ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, *log);
-    if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, *log);
-    systemd.ready();
-    loop.run();
-  }
-  fleetView.stop();
-  systemd.stopping();
-  running = nullptr;
-  log->info("ended");
-  return 0;
+  return runOn(options, *log, *loop, [&loop] { loop->run(); });
 }
 
 }  // namespace frontend::headless

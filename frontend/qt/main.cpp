@@ -15,8 +15,11 @@
 #include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/ServiceSet.h"
 #include "metrics/FleetView.h"
+#include "platform/linux/EndSignals.h"
 
 int main(int argc, char** argv) {
+  // A termination signal that comes while the program starts waits for the end-of-session path.
+  platform::linux_::holdEndSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   const app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
   frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
-  QApplication::exec();
+  loop.run();
   fleetView.stop();
   return 0;
 }

@@ -50,6 +50,7 @@ void QtEventLoop::processEventsFor(int ms) {
 }
 
 void QtEventLoop::run() {
+  // QCoreApplication::exec() forgets an exit() asked for before it started.
   if (!quitting_) QCoreApplication::exec();
 }
 

@@ -17,8 +17,8 @@ class QtEventLoop : public platform::EventLoop {
   int64_t nowMs() const override { return clock_.elapsed(); }
   void quit() override;
   bool quitting() const override { return quitting_; }
-  // Serves events until quit(); returns at once when quit() came first (Qt drops an exit asked
-  // for before its loop runs).
+  // Runs the application's loop until quit(). A quit() that came before, while nothing ran the
+  // loop or inside a box opened before it, is kept: run() then returns at once.
   void run();
 
  private:

@@ -14,12 +14,20 @@ std::string FakeClock::shortDate(const LocalDateTime& t) const {
 
 BoxAnswer FakeDesktop::messageBox(const MessageBoxRequest& request) {
   boxes.push_back(request);
+  spin();
   if (onMessageBox) return onMessageBox(request);
   return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
 }
 
+void FakeDesktop::showError(const std::string& text) {
+  errors.push_back(text);
+  spin();
+  if (onError) onError(text);
+}
+
 std::optional<std::string> FakeDesktop::saveFileDialog(const SaveDialogRequest& request) {
   saveDialogs.push_back(request);
+  spin();
   if (onSaveDialog) return onSaveDialog(request);
   return std::nullopt;
 }
@@ -33,6 +41,7 @@ bool FakeDesktop::setClipboardText(const std::string& text) {
 void FakeDesktop::showModal(ui::Form& dialog) {
   modalDialogs.push_back(dialog.name());
   dialog.show();
+  spin();
   if (onShowModal) onShowModal(dialog);
   dialog.hide();
 }

@@ -30,8 +30,13 @@ class FakeClock : public Clock {
 
 class FakeDesktop : public Desktop {
  public:
+  // The loop that a box, an error box and a modal dialog spin while they are open, as the real
+  // ones do: what is pending runs as the box opens, before the test's handler is asked.
+  EventLoop* loop = nullptr;
   // Answers each box; the test may run events "while the box is open" inside it.
   std::function<BoxAnswer(const MessageBoxRequest&)> onMessageBox;
+  // Runs while an error box is open (the test may advance time in it); the box closes after.
+  std::function<void(const std::string&)> onError;
   std::function<std::optional<std::string>(const SaveDialogRequest&)> onSaveDialog;
   std::function<void(ui::Form&)> onShowModal;
   bool clipboardWorks = true;
@@ -44,11 +49,16 @@ class FakeDesktop : public Desktop {
   std::string clipboard;
 
   BoxAnswer messageBox(const MessageBoxRequest& request) override;
-  void showError(const std::string& text) override { errors.push_back(text); }
+  void showError(const std::string& text) override;
   std::optional<std::string> saveFileDialog(const SaveDialogRequest& request) override;
   bool setClipboardText(const std::string& text) override;
   void showModal(ui::Form& dialog) override;
   void openUrl(const std::string& url) override { urls.push_back(url); }
+
+ private:
+  void spin() {
+    if (loop) loop->processPendingEvents();
+  }
 };
 
 // A HID bus with no device on it.

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxSessionEnd.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/linux/EndSignals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +25,6 @@ constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 constexpr const char* kInhibitWho = "Korvel";
 constexpr const char* kInhibitWhy = "Сообщение прибору KV о корректном отключении";
-constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
 
 // The write end of the signal pipe; -1 while no watcher listens.
 std::atomic<int> g_signalPipe{-1};
@@ -78,7 +78,7 @@ struct LinuxSessionEnd::Watcher {
   int signalPipe[2] = {-1, -1};
   int controlPipe[2] = {-1, -1};
   std::atomic<bool> quit{false};
-  std::array<struct sigaction, kSignals.size()> previous{};
+  std::array<struct sigaction, kEndSignals.size()> previous{};
   sd_bus* bus = nullptr;
   sd_bus_slot* match = nullptr;
   int inhibitor = -1;
@@ -191,7 +191,7 @@ LinuxSessionEnd::~LinuxSessionEnd() {
   if (!watcher_) return;
   Watcher& w = *watcher_;
   g_signalPipe = -1;
-  for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &w.previous[i], nullptr);
+  for (size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &w.previous[i], nullptr);
   w.quit = true;
   w.wake();
   if (w.thread.joinable()) w.thread.join();
@@ -210,6 +210,8 @@ void LinuxSessionEnd::start(EndHandler onEnd) {
     platform::warn("cannot watch the end of the session: no pipe");
     for (int fd : {w->signalPipe[0], w->signalPipe[1], w->controlPipe[0], w->controlPipe[1]})
       if (fd >= 0) close(fd);
+    // Nobody listens: a held signal must at least end the process, as it would unwatched.
+    releaseEndSignals();
     return;
   }
   g_signalPipe = w->signalPipe[1];
@@ -217,10 +219,13 @@ void LinuxSessionEnd::start(EndHandler onEnd) {
   action.sa_handler = &onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &w->previous[i]);
+  for (size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &action, &w->previous[i]);
   Watcher* raw = w.get();
   w->thread = std::thread([raw] { raw->run(); });
   watcher_ = std::move(w);
+  // The handlers are in place: a signal held since the start of main comes through now and is
+  // announced like any later one.
+  releaseEndSignals();
 }
 
 void LinuxSessionEnd::stop() {

@@ -17,9 +17,10 @@ class LinuxSessionEnd : public SessionEnd {
   explicit LinuxSessionEnd(EventLoop& loop);
   ~LinuxSessionEnd() override;
 
-  // Installs the signal handlers (the previous ones come back in the destructor) and starts the
-  // watcher thread. Only one instance may be started at a time. When no pipe can be made the
-  // session's end is not watched (said on stderr).
+  // Installs the signal handlers (the previous ones come back in the destructor), starts the
+  // watcher thread and lets the signals through that main held (a held one is announced now).
+  // Only one instance may be started at a time; starting again only replaces `onEnd`. When no
+  // pipe can be made the session's end is not watched (said on stderr).
   void start(EndHandler onEnd) override;
   void stop() override;
   void holdShutdownDelay(bool hold) override;

@@ -32,21 +32,25 @@ bool ensurePrivateDir(const std::string& dir) {
 }
 }  // namespace
 
-LockFileInstance::LockFileInstance(std::string runtimeDir) : dir_(std::move(runtimeDir)) {}
+LockFileInstance::LockFileInstance(std::string runtimeDir, std::string userRuntimeRoot)
+    : dir_(std::move(runtimeDir)), userRuntimeRoot_(std::move(userRuntimeRoot)) {}
 
 LockFileInstance::~LockFileInstance() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::string LockFileInstance::runtimeDirectory() {
+std::string LockFileInstance::runtimeDirectory(const std::string& userRuntimeRoot) {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && *xdg) return xdg;
+  const std::string own = userRuntimeRoot + "/" + std::to_string(getuid());
+  struct stat st {};
+  if (lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) return own;
   const std::string fallback = "/tmp/korvel-" + std::to_string(getuid());
   return ensurePrivateDir(fallback) ? fallback : std::string();
 }
 
 bool LockFileInstance::isAlreadyRunning() {
-  const std::string dir = dir_.empty() ? runtimeDirectory() : dir_;
+  const std::string dir = dir_.empty() ? runtimeDirectory(userRuntimeRoot_) : dir_;
   if (dir.empty()) return false;  // no lock can be taken: run without one
   const std::string path = dir + "/Korvel";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -19,15 +19,21 @@ bool makeDirectories(const std::string& dir);
 // A lock file "Korvel" in the user's runtime folder, flocked for the process's life.
 class LockFileInstance : public SingleInstance {
  public:
-  // `runtimeDir` overrides $XDG_RUNTIME_DIR (tests).
-  explicit LockFileInstance(std::string runtimeDir = {});
+  // `runtimeDir` overrides $XDG_RUNTIME_DIR, `userRuntimeRoot` the folder that holds each user's
+  // runtime folder (tests).
+  explicit LockFileInstance(std::string runtimeDir = {}, std::string userRuntimeRoot = kUserRuntimeRoot);
   ~LockFileInstance() override;
   bool isAlreadyRunning() override;
-  // The folder used: $XDG_RUNTIME_DIR, else a private per-user folder under /tmp.
-  static std::string runtimeDirectory();
+  static constexpr const char* kUserRuntimeRoot = "/run/user";
+  // The folder used: $XDG_RUNTIME_DIR; when it is unset (cron, some su and sudo shells), the
+  // user's runtime folder that logind made (`userRuntimeRoot`/UID, a folder of the user's own),
+  // so that such a start meets the lock of the session's instance; else a private per-user folder
+  // under /tmp.
+  static std::string runtimeDirectory(const std::string& userRuntimeRoot = kUserRuntimeRoot);
 
  private:
   std::string dir_;
+  std::string userRuntimeRoot_;
   int fd_ = -1;
 };
 

@@ -94,6 +94,11 @@ TEST(Navigation, AdaptersShowsTheLastCountWithoutACensus) {
 TEST(Navigation, DeviceListOpensTheChooserModallyOnlyWhenEnabled) {
   Windows w;
   app::TMainForm& m = w.m();
+  // The first pass, which the dialog would otherwise run while it is open, then the device page
+  // as a link leaves it.
+  w.loop.drain();
+  m.JvOutlookBar1.setPageEnabled(0, true);
+  m.JvOutlookBar1.setActivePage(0);
   m.ShowPage(m.TabSheet5);
   m.JvOutlookBar1.userClickButton(m.OutlookDeviceList);  // disabled when the window is created
   EXPECT_TRUE(w.desktop.modalDialogs.empty());

@@ -131,4 +131,81 @@ TEST_P(SimulatedRun, FirstSecondsQueryThenFeedTheDeviceAndSigtermEndsWithTheNoti
 INSTANTIATE_TEST_SUITE_P(NoticeSetting, SimulatedRun, ::testing::Bool(),
                          [](const auto& param) { return std::string(param.param ? "Ticked" : "Clear"); });
 
+long HeartbeatsIn(HeadlessProcess& run) {
+  const std::vector<TraceLine> trace = Trace(run.lines());
+  return std::count_if(trace.begin(), trace.end(), IsHeartbeat);
+}
+
+// A settings file that cannot be written holds a true setting: start-up stores it again, and its
+// refusal opens the error box "Unable to write to …", which nobody here ever closes. The device
+// must be linked and fed all the same, and SIGTERM still ends the program.
+TEST_F(SimulatedRun, AStartUpErrorBoxLeftOpenFeedsTheDeviceAndSigtermEndsTheProgram) {
+  HeadlessProcess run;
+  run.writeSettings("[KV_hide]\r\nCheckboxVal=1\r\n");
+  if (!run.makeSettingsReadOnly()) GTEST_SKIP() << "no way to make a file read-only here";
+  ASSERT_TRUE(run.start(kProgram, {"--simulate", "--trace"}));
+  QDeadlineTimer deadline(10'000);
+  while (HeartbeatsIn(run) < 5 && !deadline.hasExpired()) run.waitForLine(QStringLiteral("\x01"), 100);
+  EXPECT_GE(HeartbeatsIn(run), 5) << run.lines().join('\n').toStdString();
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(5000), 0);
+}
+
+// The second start's box "Программа уже запущена" waits for its OK; SIGTERM ends it with code 0.
+TEST_F(SimulatedRun, SigtermWhileTheRefusalBoxIsOpenEndsTheSecondStartWithCode0) {
+  HeadlessProcess first;
+  ASSERT_TRUE(first.start(kProgram, {"--simulate", "--trace"}));
+  QDeadlineTimer deadline(10'000);
+  while (HeartbeatsIn(first) < 1 && !deadline.hasExpired()) first.waitForLine(QStringLiteral("\x01"), 100);
+  ASSERT_GE(HeartbeatsIn(first), 1);
+  HeadlessProcess second;
+  second.shareSessionWith(first);
+  ASSERT_TRUE(second.start(kProgram, {"--simulate"}));
+  EXPECT_EQ(second.waitForExit(1500), -1) << "the box waits for its OK";
+  second.signal(SIGTERM);
+  EXPECT_EQ(second.waitForExit(5000), 0);
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.waitForExit(5000), 0);
+}
+
+// A termination signal that comes before the program listens for it (the first milliseconds of
+// the process) is not lost and does not kill it: the program ends through the end of the session,
+// with code 0. Started with the signal already pending, for both front ends.
+struct EarlySignal {
+  const char* name;
+  int number;
+  bool headless;
+};
+
+void PrintTo(const EarlySignal& c, std::ostream* os) { *os << c.name; }
+
+class SignalAtStart : public ::testing::TestWithParam<EarlySignal> {
+ protected:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korvel-test-bus");
+  }
+};
+
+TEST_P(SignalAtStart, EndsTheProgramWithCode0) {
+  HeadlessProcess run;
+  run.startWithSignalPending(GetParam().number);
+  QStringList args{"--simulate"};
+  if (GetParam().headless) args << "--headless";
+  ASSERT_TRUE(run.start(kProgram, args));
+  EXPECT_EQ(run.waitForExit(5000), 0) << run.lines().join('\n').toStdString();
+  if (GetParam().headless) {
+    EXPECT_TRUE(run.waitForLine(QString(GetParam().name).split('_').first() + ": end of session", 0))
+        << run.lines().join('\n').toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtStart,
+                         ::testing::Values(EarlySignal{"SIGTERM_window", SIGTERM, false},
+                                           EarlySignal{"SIGINT_window", SIGINT, false},
+                                           EarlySignal{"SIGHUP_window", SIGHUP, false},
+                                           EarlySignal{"SIGTERM_headless", SIGTERM, true},
+                                           EarlySignal{"SIGHUP_headless", SIGHUP, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace

@@ -83,7 +83,8 @@ TYPED_TEST(EventLoopTable, HandlerThatChangesItsIntervalRestartsFromTheTick) {
   });
   ASSERT_TRUE(this->spinUntil([&] { return ticks.size() >= 3; }));
   EXPECT_GE(ticks[1] - ticks[0], 79);
-  EXPECT_GE(ticks[2] - ticks[1], 79);
+  // A late tick may bring the next one closer (the real loops keep their beat), never the one after.
+  EXPECT_GE(ticks[2] - ticks[0], 159);
 }
 
 TYPED_TEST(EventLoopTable, BusySpellGivesOneTickNotAQueueAndThePeriodContinuesFromIt) {

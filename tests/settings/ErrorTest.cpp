@@ -1,6 +1,10 @@
 // Refused writes and damaged files: the error box or the defaults, and nothing stored is lost.
 #include "SettingsFixture.h"
 
+#include <algorithm>
+
+#include "sim/SimHidBus.h"
+
 namespace settings_test {
 namespace {
 namespace fs = std::filesystem;
@@ -81,19 +85,53 @@ TEST_F(SettingsTest, ARefusedStoreOfTheAdapterCountChangesOnlyTheCountInMemory) 
   EXPECT_EQ(readBytes(iniPath()), kStored);
 }
 
-// Every stored true setting is stored again at start-up; each refusal shows its box, and the
-// start goes on to hide the window and the tabs.
+// Every stored true setting is stored again at start-up; each refusal shows its box once the
+// windows exist and the loop runs, and the start goes on to hide the window and the tabs.
 TEST_F(SettingsTest, RefusedWritesAtStartUpDoNotStopIt) {
   const std::string stored = "[KV_hide]\r\nCheckboxVal=1\r\n[Message_KV_Correct]\r\nCheckboxVal=1\r\n";
   writeBytes(iniPath(), stored);
   if (!makeUnwritable(iniPath())) GTEST_SKIP() << "no way to make a file read-only here";
   app::TMainForm& f = start();
+  EXPECT_TRUE(desktop.errors.empty());
+  loop.drain();
   EXPECT_EQ(desktop.errors.size(), 2u);
   EXPECT_TRUE(f.CheckBox1.checked());
   EXPECT_TRUE(f.CheckBox7.checked());
   EXPECT_FALSE(f.form.visible());
   EXPECT_FALSE(f.TabSheet8.tabVisible());
   EXPECT_EQ(readBytes(iniPath()), stored);
+}
+
+// A start-up error box that nobody dismisses (the machine may be unattended): the first discovery
+// pass has run, and the device is linked and fed every 500 ms while the box stays open.
+TEST_F(SettingsTest, AStartUpErrorBoxLeftOpenStillLinksAndFeedsTheDevice) {
+  writeBytes(iniPath(), "[KV_hide]\r\nCheckboxVal=1\r\n");
+  if (!makeUnwritable(iniPath())) GTEST_SKIP() << "no way to make a file read-only here";
+  sim::SimWatchdog::Config config;
+  config.clock = [this] { return loop.nowMs(); };
+  sim::SimHidBus bus;
+  const std::string path = bus.plugWatchdog(std::make_shared<sim::SimWatchdog>(config));
+  app::Services withBus = makeServices(bus, bus, deviceClasses);
+  const auto heartbeats = [&] {
+    const auto written = bus.written(path);
+    return std::count_if(written.begin(), written.end(), [](const std::vector<uint8_t>& r) {
+      return r.size() > 2 && r[1] == 19 && r[2] == 47;
+    });
+  };
+  bool linkedWhileOpen = false;
+  long beatsWhileOpen = 0;
+  desktop.onError = [&](const std::string&) {
+    loop.advance(2010);
+    linkedWhileOpen = program->MainForm()->DeviceLinked;
+    beatsWhileOpen = heartbeats();
+  };
+  program = std::make_unique<app::Program>(withBus);
+  ASSERT_TRUE(program->start());
+  loop.drain();
+  ASSERT_EQ(desktop.errors, std::vector<std::string>{"Unable to write to " + iniPath().string()});
+  EXPECT_TRUE(linkedWhileOpen);
+  EXPECT_EQ(beatsWhileOpen, 5);  // 10 ms after the link, then every 500 ms
+  program.reset();
 }
 
 // Binary junk with NUL bytes, an overlong line, a value that is no number, a section twice, a

@@ -3,6 +3,7 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
+#include "platform/fake/FakeSessionEnd.h"
 #include "tests/support/FakePlatform.h"
 
 namespace {
@@ -24,6 +25,22 @@ TEST(ProgramStart, SecondInstanceShowsOnlyTheBoxAndCreatesNothing) {
   EXPECT_EQ(program.MainForm(), nullptr);
   EXPECT_EQ(program.HID(), nullptr);
   EXPECT_EQ(program.Tool(), nullptr);
+}
+
+// The refusal box waits for its OK; an end of the session announced meanwhile ends the program
+// (the loop is told to quit, so the box closes and the process ends).
+TEST(ProgramStart, AnEndAnnouncedWhileTheRefusalBoxIsOpenEndsTheProgram) {
+  Rig rig;
+  platform::fake::FakeSessionEnd sessionEnd;
+  rig.services.sessionEnd = &sessionEnd;
+  rig.instance.running = true;
+  rig.desktop.onMessageBox = [&](const platform::MessageBoxRequest&) {
+    sessionEnd.announce("SIGTERM");
+    return platform::BoxAnswer::Ok;
+  };
+  app::Program program(rig.services);
+  EXPECT_FALSE(program.start());
+  EXPECT_TRUE(rig.loop.quitting());
 }
 
 TEST(ProgramStart, FirstDiscoveryPassRunsFromTheLoopAfterAllThreeWindowsExist) {

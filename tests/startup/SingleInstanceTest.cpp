@@ -97,10 +97,34 @@ TEST(SingleInstance, RuntimeFolderComesFromTheEnvironmentWithAPrivateFallback) {
   setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
   EXPECT_EQ(platform::linux_::LockFileInstance::runtimeDirectory(), "/run/user/4242");
   unsetenv("XDG_RUNTIME_DIR");
-  const std::string fallback = platform::linux_::LockFileInstance::runtimeDirectory();
+  const std::string fallback = platform::linux_::LockFileInstance::runtimeDirectory("/nonexistent/run/user");
   EXPECT_EQ(fallback, "/tmp/korvel-" + std::to_string(getuid()));
   EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
   if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+// Started without XDG_RUNTIME_DIR (cron, some su and sudo shells), the program still meets the
+// lock of the instance that the user's session started, in the user's runtime folder; a folder
+// there that is not the user's own is not used.
+TEST(SingleInstance, WithoutTheEnvironmentTheUsersRuntimeFolderHoldsTheLock) {
+  TempDir root;
+  const fs::path own = root.path / std::to_string(getuid());
+  fs::create_directory(own);
+  LockHolder session(own.string());
+  ASSERT_TRUE(session.gotLock);
+
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep = saved ? saved : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(platform::linux_::LockFileInstance::runtimeDirectory(root.path.string()), own.string());
+  platform::linux_::LockFileInstance second({}, root.path.string());
+  EXPECT_TRUE(second.isAlreadyRunning());
+  if (getuid() == 0 && chown(own.c_str(), 4242, 4242) == 0) {
+    EXPECT_EQ(platform::linux_::LockFileInstance::runtimeDirectory(root.path.string()),
+              "/tmp/korvel-" + std::to_string(getuid()));
+  }
+  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  EXPECT_EQ(session.finish(), 0);
 }
 
 }  // namespace

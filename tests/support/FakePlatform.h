@@ -7,6 +7,10 @@
 namespace korvel_test {
 
 struct FakePlatform {
+  FakePlatform() { desktop.loop = &loop; }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
   platform::fake::FakeEventLoop loop;
   platform::fake::FakeClock clock;
   platform::fake::FakeDesktop desktop;

@@ -23,11 +23,13 @@ TEST(Install, AnyPrefixGetsEveryFileAndTheInstalledProgramRunsHeadless) {
   for (const std::string& file : headless_test::installedFiles(KORVEL_SOURCE_DIR))
     EXPECT_TRUE(QFile::exists(prefix.path() + "/" + QString::fromStdString(file))) << file;
 
-  // The unit and the desktop entry name the program where it was installed.
+  // The units and the desktop entry name the programs where they were installed.
   const QString program = prefix.path() + "/bin/korvel";
-  QFile unit(prefix.path() + "/lib/systemd/user/korvel.service");
-  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromUtf8(unit.readAll()).contains("\nExecStart=" + program + " --headless\n"));
+  for (const char* unitPath : {"/lib/systemd/user/korvel.service", "/lib/systemd/system/korvel-headless.service"}) {
+    QFile unit(prefix.path() + unitPath);
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly)) << unitPath;
+    EXPECT_TRUE(QString::fromUtf8(unit.readAll()).contains("\nExecStart=" + program + "-headless\n")) << unitPath;
+  }
   QFile entry(prefix.path() + "/share/applications/korvel.desktop");
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains("\nExec=" + program + "\n"));
@@ -37,7 +39,7 @@ TEST(Install, AnyPrefixGetsEveryFileAndTheInstalledProgramRunsHeadless) {
   ASSERT_TRUE(run.waitForLine("started without a window, on the simulated device", 5000))
       << run.lines().join('\n').toStdString();
   ASSERT_TRUE(run.waitForLine("adapter census: ", 5000));
-  // `korvel --headless` handed the process over to the program linked to QtCore alone.
+  // `korvel --headless` handed the process over to the program linked to no Qt library.
   EXPECT_EQ(run.executable(), prefix.path() + "/bin/korvel-headless");
   run.waitForLine("never printed", 1500);  // runs a little while
   run.signal(SIGTERM);

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include "tests/support/Unwritable.h"
+
 namespace headless_test {
 
 HeadlessProcess::HeadlessProcess() : runtimeDir_(runtime_.path()) {
@@ -21,6 +23,12 @@ HeadlessProcess::~HeadlessProcess() {
     process_.kill();
     process_.waitForFinished(5000);
   }
+  if (!readOnlySettings_.isEmpty()) korvel_test::makeWritable(readOnlySettings_.toStdString());
+}
+
+bool HeadlessProcess::makeSettingsReadOnly() {
+  readOnlySettings_ = config_.path() + "/korvel/KV.ini";
+  return korvel_test::makeUnwritable(readOnlySettings_.toStdString());
 }
 
 void HeadlessProcess::writeSettings(const std::string& iniText) {
@@ -39,6 +47,16 @@ bool HeadlessProcess::start(const QString& program, const QStringList& args) {
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
   process_.setProcessEnvironment(env);
+  if (pendingSignal_ != 0) {
+    // Runs in the child between fork and exec; the held signal and the mask survive the exec.
+    process_.setChildProcessModifier([number = pendingSignal_] {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, number);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+      raise(number);
+    });
+  }
   process_.start(program, args);
   return process_.waitForStarted(5000);
 }

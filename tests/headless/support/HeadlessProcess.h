@@ -20,6 +20,12 @@ class HeadlessProcess {
 
   // The config folder's korvel/KV.ini, written before the start.
   void writeSettings(const std::string& iniText);
+  // Makes the settings file written before refuse every write, for root too; false when this
+  // system offers no way to. Undone when the run goes.
+  bool makeSettingsReadOnly();
+  // The process starts with `number` already pending and held, as if it had come before the
+  // program's first instruction.
+  void startWithSignalPending(int number) { pendingSignal_ = number; }
   // The runtime folder of another run: the same session, so the same lock.
   void shareSessionWith(const HeadlessProcess& other);
   bool start(const QString& program, const QStringList& args);
@@ -46,6 +52,8 @@ class HeadlessProcess {
   QProcess process_;
   QString partial_;
   QStringList lines_;
+  int pendingSignal_ = 0;
+  QString readOnlySettings_;
 };
 
 }  // namespace headless_test
