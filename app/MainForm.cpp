@@ -141,11 +141,21 @@ void TMainForm::wireHandlers() {
 }
 
 void TMainForm::WriteFrame(const std::vector<uint8_t>& frameBytes) {
-  if (ActiveDevice) Frames.WriteFrame(*ActiveDevice, frameBytes);
+  if (!ActiveDevice) return;
+  Frames.WriteFrame(*ActiveDevice, frameBytes);
+  observer().frameWritten(device::frame::KindOf(frameBytes));
 }
 
 void TMainForm::WriteFrame(const device::FrameWriter::Builder& build) {
-  if (ActiveDevice) Frames.WriteFrame(*ActiveDevice, build);
+  if (!ActiveDevice) return;
+  std::vector<uint8_t> built;
+  Frames.WriteFrame(*ActiveDevice, [&build, &built] { return built = build(); });
+  observer().frameWritten(device::frame::KindOf(built));
+}
+
+ProgramObserver& TMainForm::observer() const {
+  static ProgramObserver nobody;
+  return services.observer ? *services.observer : nobody;
 }
 
 void TMainForm::FormCreate() {

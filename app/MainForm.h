@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ProgramObserver.h"
 #include "app/Services.h"
 #include "device/Frames.h"
 #include "device/HidChooser.h"
@@ -165,6 +166,8 @@ class TMainForm {
   // Sends one frame to ActiveDevice; callers test DeviceLinked first.
   void WriteFrame(const std::vector<uint8_t>& frameBytes);
   void WriteFrame(const device::FrameWriter::Builder& build);
+  // The services' observer, or one that ignores everything.
+  ProgramObserver& observer() const;
 
   // ---- Start-up (app/) ---------------------------------------------------------------------
   void FormCreate();

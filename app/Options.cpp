@@ -2,9 +2,26 @@
 
 #include <cstdio>
 
+#include "app/ListenAddress.h"
 #include "app/MainForm.h"
 
 namespace app {
+
+namespace {
+// The value of `--name VALUE` or `--name=VALUE` at args[i] (i then points at its last word);
+// nullopt when args[i] is another option, or `error` set when the value is missing.
+std::optional<std::string> valueOf(const std::string& name, const char* what, const std::vector<std::string>& args,
+                                   size_t& i, std::string& error) {
+  const std::string& a = args[i];
+  if (a.rfind(name + "=", 0) == 0) return a.substr(name.size() + 1);
+  if (a != name) return std::nullopt;
+  if (i + 1 >= args.size()) {
+    error = name + " needs " + what;
+    return std::nullopt;
+  }
+  return args[++i];
+}
+}  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
@@ -20,22 +37,23 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.trace = true;
     } else if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--ping" || a.rfind("--ping=", 0) == 0) {
-      std::string host;
-      if (a == "--ping") {
-        if (i + 1 >= args.size()) {
-          o.error = "--ping needs a host";
-          return o;
-        }
-        host = args[++i];
-      } else {
-        host = a.substr(7);
-      }
-      if (host.empty()) {
+    } else if (const std::optional<std::string> host = valueOf("--ping", "a host", args, i, o.error)) {
+      if (host->empty()) {
         o.error = "--ping needs a host";
         return o;
       }
       o.ping = host;
+    } else if (const std::optional<std::string> where = valueOf("--metrics", "ADDRESS:PORT or PORT", args, i, o.error)) {
+      std::string why;
+      if (!parseListenAddress(*where, why)) {
+        o.error = "--metrics: " + why;
+        return o;
+      }
+      o.metrics = where;
+    } else if (a == "--metrics-probe-host") {
+      o.metricsProbeHost = true;
+    } else if (!o.error.empty()) {
+      return o;
     } else {
       o.error = "unknown option: " + a;
       return o;
@@ -54,6 +72,11 @@ std::string usageText() {
          "  --trace        log every report written and received to standard error\n"
          "  --headless     run without a window, logging to standard error\n"
          "  --ping HOST    with --headless: probe HOST every 3 seconds\n"
+         "  --metrics ADDRESS:PORT\n"
+         "                 serve Prometheus metrics at http://ADDRESS:PORT/metrics; a bare PORT\n"
+         "                 listens on the loopback interface only\n"
+         "  --metrics-probe-host\n"
+         "                 let the metrics name the probe's host\n"
          "  --version      print the program version and exit\n"
          "  -h, --help     print this help and exit\n";
 }

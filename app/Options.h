@@ -13,6 +13,8 @@ struct Options {
   bool trace = false;     // log every report written and received to standard error
   bool headless = false;  // no window: log what the window would show
   std::optional<std::string> ping;  // a probe host for the headless mode
+  std::optional<std::string> metrics;  // where to serve the metrics (ADDRESS:PORT or PORT)
+  bool metricsProbeHost = false;       // the metrics may name the probe's host
   std::string error;      // set when the arguments cannot be used
 };
 

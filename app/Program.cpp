@@ -32,6 +32,7 @@ bool Program::start() {
   hid_->onDevListBoxClick = [this] { mainForm_->DevListBoxClick(); };
   mainForm_->HID = hid_.get();
   tool_ = std::make_unique<watch::TTool>(services_.loop, services_.reboot, mainForm_->ComboBox3);
+  tool_->observer = services_.observer;
   mainForm_->Tool = tool_.get();
 
   // The controller's first notice goes to the loop only now, ahead of the held boxes: whatever a

@@ -21,6 +21,8 @@ class HidController;
 
 namespace app {
 
+class ProgramObserver;
+
 struct Services {
   platform::EventLoop& loop;
   platform::Clock& clock;
@@ -43,6 +45,8 @@ struct Services {
   // a controller double here.
   std::function<std::unique_ptr<device::HidController>(platform::HidBackend&, platform::EventLoop&)>
       makeHidController{};
+  // Told of frames, reports, reboot requests and echoes; null when nobody listens.
+  ProgramObserver* observer = nullptr;
 };
 
 }  // namespace app

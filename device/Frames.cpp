@@ -17,7 +17,37 @@ std::vector<uint8_t> Heartbeat(bool keepOn, const platform::LocalDateTime& t) {
           static_cast<uint8_t>(t.hour),
           static_cast<uint8_t>(t.minute)};
 }
+
+FrameKind KindOf(const std::vector<uint8_t>& f) {
+  auto starts = [&f](std::initializer_list<uint8_t> head, size_t size) {
+    return f.size() == size && std::equal(head.begin(), head.end(), f.begin());
+  };
+  // The Heartbeat and the ShutdownNotice share their first two bytes; the notice has no more.
+  if (starts({19, 47}, 9)) return FrameKind::Heartbeat;
+  if (f == ShutdownNotice) return FrameKind::ShutdownNotice;
+  if (f == ReadSettings) return FrameKind::ReadSettings;
+  if (f == ReadStatistics) return FrameKind::ReadStatistics;
+  if (f == DisableWatchdog) return FrameKind::DisableWatchdog;
+  if (f == ClearStatistics) return FrameKind::ClearStatistics;
+  if (f == BeepOn) return FrameKind::BeepOn;
+  if (f == BeepOff) return FrameKind::BeepOff;
+  if (starts({110, 120, 110}, 4)) return FrameKind::SetCountdown;
+  if (starts({10, 40, 30, 60}, 5)) return FrameKind::TestOutput;
+  return FrameKind::Other;
+}
 }  // namespace frame
+
+namespace reply {
+ReplyKind KindOf(int32_t b1, int32_t b2, int32_t b3) {
+  auto is = [&](Signature s) { return b1 == s.b1 && b2 == s.b2 && b3 == s.b3; };
+  if (is(SettingsReply)) return ReplyKind::SettingsReply;
+  if (is(StatisticsCleared)) return ReplyKind::StatisticsCleared;
+  if (is(StatisticsRecord)) return ReplyKind::StatisticsRecord;
+  if (is(KeepOnReleased)) return ReplyKind::KeepOnReleased;
+  if (is(CloseRequest)) return ReplyKind::CloseRequest;
+  return ReplyKind::Other;
+}
+}  // namespace reply
 
 void FrameWriter::WriteFrame(FrameTarget& target, const std::vector<uint8_t>& frameBytes) {
   WriteFrame(target, [&frameBytes] { return frameBytes; });

@@ -23,6 +23,13 @@ class FrameTarget {
   virtual void writeReport(const uint8_t* data, size_t length) = 0;
 };
 
+// The kinds of frames and replies, for counting them; Other is anything else.
+enum class FrameKind { Heartbeat, ShutdownNotice, ReadSettings, ReadStatistics, DisableWatchdog, ClearStatistics,
+                       BeepOn, BeepOff, SetCountdown, TestOutput, Other };
+inline constexpr int kFrameKinds = static_cast<int>(FrameKind::Other) + 1;
+enum class ReplyKind { SettingsReply, StatisticsCleared, StatisticsRecord, KeepOnReleased, CloseRequest, Other };
+inline constexpr int kReplyKinds = static_cast<int>(ReplyKind::Other) + 1;
+
 // Output frames: the bytes from index 1 of the output report.
 namespace frame {
 inline const std::vector<uint8_t> ReadSettings{90, 95, 70};
@@ -37,6 +44,9 @@ inline std::vector<uint8_t> TestOutput(uint8_t code) { return {10, 40, 30, 60, c
 constexpr uint8_t kKeepOnMarker = 20;
 // The Heartbeat with the keep-on marker and the date and time of one clock reading.
 std::vector<uint8_t> Heartbeat(bool keepOn, const platform::LocalDateTime& t);
+
+// Which frame some bytes are, for counting what went out.
+FrameKind KindOf(const std::vector<uint8_t>& frameBytes);
 }  // namespace frame
 
 // The output report buffer and its length, kept for the program's life.
@@ -70,6 +80,9 @@ constexpr Signature StatisticsCleared{80, 85, 80};
 constexpr Signature StatisticsRecord{100, 105, 100};
 constexpr Signature KeepOnReleased{165, 80, 165};
 constexpr Signature CloseRequest{95, 80, 95};
+
+// Which reply a payload is (its bytes 1 to 3).
+ReplyKind KindOf(int32_t b1, int32_t b2, int32_t b3);
 
 // Payload indices of the data fields.
 constexpr int kBeepFlag = 4, kCountdownIndex = 5, kFirmwareVersion = 6;

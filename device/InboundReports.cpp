@@ -64,6 +64,7 @@ void TMainForm::ShowRead(device::HidDevice& device, uint8_t reportId, const uint
   if (IsReply(InPayload, r::KeepOnReleased)) CheckBox4.setChecked(false);
   // The close path asks the loop to end; the trace below still runs.
   if (IsReply(InPayload, r::CloseRequest)) form.close();
+  observer().reportHandled(r::KindOf(InPayload[1], InPayload[2], InPayload[3]), InPayload);
   // 4. Nothing reads the trace; it keeps the newest lines only.
   HistoryListBox.add(TraceLine(reportId, data, size));
   HistoryListBox.trimFront(kHistoryLimit);

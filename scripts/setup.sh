@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   qt6-base-dev libxkbcommon-dev libudev-dev libsystemd-dev libsimpleini-dev
+  # the metrics listener (prometheus-cpp's pull part, on civetweb)
+  prometheus-cpp-dev
   # tests
   libgtest-dev libgmock-dev umockdev libumockdev-dev libglib2.0-dev python3-dbusmock dbus-daemon
   xvfb xauth trayer xdotool imagemagick

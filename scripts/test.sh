@@ -3,7 +3,8 @@
 # Usage: scripts/test.sh [PRESET...]   (default: default)
 #   default  every test
 #   asan     every test under AddressSanitizer and UndefinedBehaviorSanitizer
-#   tsan     the HID controller, reader-thread, simulated bus, session-end, event-loop, reboot and echo tests under
+#   tsan     the HID controller, reader-thread, simulated bus, session-end, event-loop, reboot, echo and
+#            metrics tests under
 #            ThreadSanitizer (only their targets are built)
 #   windows  korvel.exe and the Windows tests, cross-built with mingw-w64 and run under Wine in a
 #            Wine prefix of this run's own, removed afterwards

@@ -5,12 +5,12 @@
 #include "app/MainForm.h"
 #include "platform/Files.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
 
 namespace app {
 
 namespace {
-// Every setting is a section of its own with this one key.
-constexpr const char* kValueKey = "CheckboxVal";
+using settings::kValueKey;
 constexpr const char* kNoDate = "отсутствует";
 constexpr size_t kAutostartNameLength = 255;
 
@@ -26,17 +26,10 @@ std::string firstCharacters(const std::string& text, size_t count) {
   return text;
 }
 
-// KV.ini in the settings folder, which is asked again (and created again when missing) each
-// time. With the folder unknown the bare name is kept: it reads as no file and refuses writes.
-std::string buildSettingsPath(platform::ProcessInfo& process) {
-  const std::string dir = process.settingsDir();
-  if (dir.empty()) return "KV.ini";
-  return platform::utf8FromPath(platform::pathFromUtf8(dir) / "KV.ini");
-}
 }  // namespace
 
 void TMainForm::LoadSettingsBooleans() {
-  SettingsPath = buildSettingsPath(services.process);
+  SettingsPath = settings::settingsFilePath(services.process);
   startupReader_ = std::make_unique<settings::IniFile>(SettingsPath);
   const settings::IniFile& ini = *startupReader_;
   stored_.hide = ini.readBool("KV_hide", kValueKey, false);
@@ -109,7 +102,7 @@ bool TMainForm::WriteSetting(const std::string& section, const std::string& valu
 }
 
 bool TMainForm::WriteSettings(const std::vector<std::pair<std::string, std::string>>& values) {
-  SettingsPath = buildSettingsPath(services.process);
+  SettingsPath = settings::settingsFilePath(services.process);
   // One opening of the file for all the keys; they reach the disk together or not at all.
   settings::IniFile file(SettingsPath);
   for (const auto& [section, value] : values) file.writeString(section, kValueKey, value);

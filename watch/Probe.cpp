@@ -48,6 +48,7 @@ bool TMainForm::Ping(const std::string& host, int count, double& average) {
     const std::unique_ptr<platform::EchoRequest> echo = client->send(host, kEchoTimeoutMs);
     if (!awaitEcho(services.loop, *echo)) return false;
     const platform::EchoResult reply = echo->result();
+    observer().echoDone(reply.status == platform::EchoStatus::EchoReply, reply.roundTripMs);
     if (reply.status == platform::EchoStatus::Error) return false;
     services.loop.processPendingEvents();
     time = reply.roundTripMs;

@@ -49,6 +49,7 @@ bool TTool::RebootWindows() {
   reboot_.requestReboot([this, window = std::weak_ptr<int>(lifetime_), answeredAtOnce](bool accepted) {
     *answeredAtOnce = accepted;
     if (window.expired()) return;
+    if (observer) observer->rebootRequested(accepted);
     --rebootsUnanswered_;
     if (accepted) rebootAccepted_ = true;
   });

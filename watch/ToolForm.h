@@ -2,6 +2,7 @@
 // The countdown window TTool: opened by the adapter watch, it counts down to a forced reboot.
 #include <memory>
 
+#include "app/ProgramObserver.h"
 #include "platform/EventLoop.h"
 #include "platform/SystemServices.h"
 #include "ui/Control.h"
@@ -20,6 +21,8 @@ class TTool {
   ui::ProgressBar ProgressBar1{"ProgressBar1"};
   ui::Button BitBtn1{"BitBtn1", "Cancel"};
   std::unique_ptr<platform::Timer> Timer1;
+  // Told of each reboot request and its answer; may stay null.
+  app::ProgramObserver* observer = nullptr;
 
   void FormShow();
   void Timer1Timer();

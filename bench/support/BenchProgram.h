@@ -32,9 +32,12 @@ class BenchProgram {
   BenchProgram(int adapters, int seconds, BenchLoop loop = BenchLoop::Qt);
   ~BenchProgram();
 
+  // Tells `o` what the program reports to an observer; before start().
+  void observe(app::ProgramObserver& o) { services_.observer = &o; }
   // Creates the windows; the first discovery pass runs once the loop runs.
   void start();
   app::TMainForm& form() { return *program_->MainForm(); }
+  app::Program& program() { return *program_; }
   sim::DemoBus& bus() { return bus_; }
   const std::string& watchdogPath() const { return watchdogPath_; }
   HeartbeatStats& stats() { return stats_; }

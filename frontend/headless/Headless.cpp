@@ -7,6 +7,7 @@
 #include "frontend/headless/HeadlessDesktop.h"
 #include "frontend/headless/ModelLog.h"
 #include "frontend/headless/LoggedSessionEnd.h"
+#include "metrics/FleetView.h"
 #include "platform/Diagnostics.h"
 #include "platform/linux/EpollEventLoop.h"
 #include "platform/linux/SystemdNotifier.h"
@@ -24,6 +25,8 @@ int runOn(const app::Options& options, Log& log, platform::EventLoop& loop, cons
   LoggedSessionEnd sessionEnd(serviceSet.linuxSessionEnd(loop), log,
                               [&running] { return running ? running->MainForm() : nullptr; });
   app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
+  metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log.info(text); });
+  services.observer = fleetView.observer();
   services.liveness = &systemd;
   app::Program program(services);
   if (!program.start()) {
@@ -31,12 +34,14 @@ int runOn(const app::Options& options, Log& log, platform::EventLoop& loop, cons
     return 0;
   }
   running = &program;
+  fleetView.start(program);
   {
     ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, log);
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, log);
     systemd.ready();
     serve();
   }
+  fleetView.stop();
   systemd.stopping();
   running = nullptr;
   log.info("ended");

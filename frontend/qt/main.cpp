@@ -1,5 +1,6 @@
 // The program's entry with the Qt Widgets window.
 #include <QApplication>
+#include <cstdio>
 #include <optional>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "frontend/qt/ToolWindow.h"
 #include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/ServiceSet.h"
+#include "metrics/FleetView.h"
 #include "platform/linux/EndSignals.h"
 
 int main(int argc, char** argv) {
@@ -40,8 +42,12 @@ int main(int argc, char** argv) {
   frontend::qt::QtDesktop desktop;
   frontend::ServiceSet serviceSet(options);
   app::Services services = serviceSet.services(loop, desktop);
+  metrics::FleetView fleetView(options, services.process, loop,
+                               [](const std::string& text) { std::fprintf(stderr, "korvel: %s\n", text.c_str()); });
+  services.observer = fleetView.observer();
   app::Program program(services);
   if (!program.start()) return 0;
+  fleetView.start(program);
 
   // The windows render the model's three windows, in the order the program created them.
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
@@ -50,5 +56,6 @@ int main(int argc, char** argv) {
   // The display going away (the session's X server ends) is the end of the session.
   frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
   loop.run();
+  fleetView.stop();
   return 0;
 }

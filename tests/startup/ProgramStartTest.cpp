@@ -73,6 +73,12 @@ TEST(Options, EveryOptionAndTheErrors) {
   EXPECT_FALSE(app::parseOptions({"--bogus"}).error.empty());
   EXPECT_TRUE(app::parseOptions({"-h"}).help);
   EXPECT_TRUE(app::parseOptions({"--version"}).version);
+  const app::Options m = app::parseOptions({"--metrics", "9100", "--metrics-probe-host"});
+  EXPECT_EQ(m.metrics, "9100");
+  EXPECT_TRUE(m.metricsProbeHost && m.error.empty());
+  EXPECT_EQ(app::parseOptions({"--metrics=0.0.0.0:9100"}).metrics, "0.0.0.0:9100");
+  EXPECT_FALSE(app::parseOptions({"--metrics"}).error.empty());
+  EXPECT_NE(app::parseOptions({"--metrics=server:9100"}).error.find("--metrics"), std::string::npos);
 }
 
 }  // namespace

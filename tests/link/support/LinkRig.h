@@ -36,6 +36,8 @@ class LinkRig : public korvel_test::FakePlatform {
   void useSessionEnd(platform::SessionEnd& s) { services_.sessionEnd = &s; }
   // Who hears the link ticks (a service manager's watchdog); before start().
   void useLiveness(platform::Liveness& l) { services_.liveness = &l; }
+  // Tells `o` what the program reports to an observer; before start().
+  void useObserver(app::ProgramObserver& o) { services_.observer = &o; }
   // Creates the three windows; the first discovery pass is pending in the loop until it runs.
   void start();
   // start(), then the first pass.

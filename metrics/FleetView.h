@@ -1,0 +1,53 @@
+#pragma once
+// The metrics of one run of the program, as a front end sets them up: where to listen comes from
+// --metrics or else from the settings file's section "KV_Metrics"; with neither there are none.
+// A listener that cannot start is reported and the program goes on without it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ListenAddress.h"
+#include "app/Options.h"
+#include "metrics/ModelFeed.h"
+#include "metrics/Snapshot.h"
+#include "platform/EventLoop.h"
+#include "platform/SystemServices.h"
+
+namespace app {
+class Program;
+}
+
+namespace metrics {
+
+class Listener;
+
+// The settings file's section that holds the listen address, in its one key "CheckboxVal".
+inline constexpr const char* kSettingsSection = "KV_Metrics";
+
+class FleetView {
+ public:
+  using Say = std::function<void(const std::string&)>;
+  // `info` gets the line that says where the metrics are; problems go to platform::warn.
+  FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop, Say info,
+            ModelFeed::Config config = {});
+  ~FleetView();
+
+  // The observer for app::Services; null when the metrics are off.
+  app::ProgramObserver* observer() { return feed_.get(); }
+  // Once the program has started: follows its windows and starts listening.
+  void start(const app::Program& program);
+  // Stops listening and following; before the program's windows go.
+  void stop();
+  // The port listened on; 0 when not listening.
+  int port() const;
+
+ private:
+  std::optional<app::ListenAddress> address_;
+  Say info_;
+  SharedSnapshot shared_;
+  std::unique_ptr<ModelFeed> feed_;
+  std::unique_ptr<Listener> listener_;
+};
+
+}  // namespace metrics

@@ -1,0 +1,79 @@
+// The headless program with --metrics, run as a process: a port in use is reported and the
+// program goes on feeding the device; served metrics follow the device, and clients that send
+// malformed or huge requests neither stop the scrapes nor the Heartbeats.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "support/HeadlessProcess.h"
+#include "support/Loopback.h"
+#include "support/TextFormat.h"
+
+namespace {
+using headless_test::HeadlessProcess;
+
+const QString kProgram = QStringLiteral(KORVEL_HEADLESS_PROGRAM);
+
+int heartbeatsTraced(HeadlessProcess& run) {
+  int n = 0;
+  for (QString line : run.lines().filter(QRegularExpression("^trace \\d+ out "))) {
+    line.remove(QRegularExpression("^trace \\d+ out ")).remove(' ');
+    // The Heartbeat (19, 47) with its date behind report ID 0; the ShutdownNotice has no date.
+    if (line.startsWith("00132f", Qt::CaseInsensitive) && line.size() > 8) ++n;
+  }
+  return n;
+}
+
+TEST(HeadlessMetrics, APortInUseIsLoggedAndTheDeviceIsFedAllTheSame) {
+  const metrics_test::BusyPort busy;
+  HeadlessProcess run;
+  ASSERT_TRUE(run.start(kProgram, {"--simulate", "--trace", "--metrics", QString::number(busy.port())}));
+  EXPECT_TRUE(run.waitForLine("metrics: cannot listen on 127.0.0.1:" + QString::number(busy.port()), 5000))
+      << run.lines().join('\n').toStdString();
+  ASSERT_TRUE(run.waitForLine("link up: ", 5000));
+  run.waitForLine("never printed", 2000);
+  EXPECT_GE(heartbeatsTraced(run), 3);
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(5000), 0);
+}
+
+TEST(HeadlessMetrics, ScrapesFollowTheDeviceWhileHostileClientsComeAndGo) {
+  HeadlessProcess run;
+  ASSERT_TRUE(run.start(kProgram, {"--simulate", "--trace", "--metrics", "0"}));
+  const QRegularExpression serving("metrics at http://127\\.0\\.0\\.1:(\\d+)/metrics");
+  ASSERT_TRUE(run.waitForLine(serving, 5000)) << run.lines().join('\n').toStdString();
+  const int port = serving.match(run.lines().filter(serving).first()).captured(1).toInt();
+  ASSERT_TRUE(run.waitForLine("statistics: ", 5000));
+  run.waitForLine("never printed", 600);
+
+  metrics_test::Exposition e = metrics_test::parseExposition(metrics_test::scrape(port));
+  EXPECT_TRUE(e.errors.empty());
+  EXPECT_EQ(e.value("korvel_device_linked"), 1);
+  EXPECT_EQ(e.value("korvel_device_resets"), 3);
+  const double heartbeatsBefore = e.value("korvel_heartbeats_total").value_or(0);
+  EXPECT_GE(heartbeatsBefore, 1);
+
+  // Four clients, each sending broken and oversized requests for a second.
+  const std::string kBad[] = {"garbage\r\n\r\n", "GET /metrics HTTP/1.1\r\nX: " + std::string(1 << 20, 'x') + "\r\n\r\n",
+                              "GET /" + std::string(50000, '/') + " HTTP/1.1\r\n\r\n", "GET /metrics HTTP/7.0\r\n\r\n"};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 4; ++c)
+    clients.emplace_back([&kBad, port, c] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      for (int i = c; std::chrono::steady_clock::now() < end && i < 2000; ++i)
+        metrics_test::exchange("127.0.0.1", port, kBad[i % std::size(kBad)], 1000);
+    });
+  for (std::thread& t : clients) t.join();
+
+  e = metrics_test::parseExposition(metrics_test::scrape(port));
+  EXPECT_TRUE(e.errors.empty());
+  EXPECT_EQ(e.value("korvel_device_linked"), 1);
+  // About two Heartbeats a second went on meanwhile.
+  EXPECT_GE(e.value("korvel_heartbeats_total").value_or(0), heartbeatsBefore + 1);
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(5000), 0);
+  EXPECT_GE(heartbeatsTraced(run), heartbeatsBefore + 1);
+}
+
+}  // namespace

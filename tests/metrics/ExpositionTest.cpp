@@ -1,0 +1,143 @@
+// The exposition as a scraper reads it: the text format's grammar, every metric with its type and
+// help, label values escaped, and nothing that names the machine or its files.
+#include <gtest/gtest.h>
+
+#include "metrics/Exposition.h"
+#include "metrics/Listener.h"
+#include "support/Loopback.h"
+#include "support/TextFormat.h"
+
+namespace metrics_test {
+namespace {
+
+struct Expected {
+  const char* name;
+  const char* type;
+};
+const Expected kFamilies[] = {
+    {"korvel_build_info", "gauge"},
+    {"korvel_start_time_seconds", "gauge"},
+    {"korvel_device_linked", "gauge"},
+    {"korvel_device_info", "gauge"},
+    {"korvel_heartbeats_total", "counter"},
+    {"korvel_last_heartbeat_timestamp_seconds", "gauge"},
+    {"korvel_frames_written_total", "counter"},
+    {"korvel_reports_received_total", "counter"},
+    {"korvel_device_resets", "gauge"},
+    {"korvel_device_last_reset_timestamp_seconds", "gauge"},
+    {"korvel_video_adapters", "gauge"},
+    {"korvel_video_adapters_stored", "gauge"},
+    {"korvel_countdown_running", "gauge"},
+    {"korvel_countdown_remaining_seconds", "gauge"},
+    {"korvel_reboot_requests_total", "counter"},
+    {"korvel_reboot_refusals_total", "counter"},
+    {"korvel_probe_rtt_seconds", "gauge"},
+    {"korvel_probe_echoes_total", "counter"},
+    {"korvel_probe_failures_total", "counter"},
+    {"korvel_probe_target_info", "gauge"},
+};
+
+metrics::Snapshot fullSnapshot() {
+  metrics::Snapshot s;
+  s.version = "3.5.1.0";
+  s.startTime = 1734770000.25;
+  s.linked = true;
+  s.product = "HID KORVEL";
+  s.firmware = "12";
+  s.heartbeats = 7;
+  s.lastHeartbeat = 1734770003.5;
+  s.framesWritten[static_cast<size_t>(device::FrameKind::Heartbeat)] = 7;
+  s.reportsReceived[static_cast<size_t>(device::ReplyKind::StatisticsRecord)] = 3;
+  s.resets = 3;
+  s.newestReset = 1735689900;
+  s.adaptersNow = -1;
+  s.adaptersStored = 2;
+  s.countdownRunning = true;
+  s.countdownLeft = 59.5;
+  s.rebootRequests = 1;
+  s.rebootRefusals = 1;
+  s.echoRoundTrip = 0.012;
+  s.echoes = 4;
+  s.echoFailures = 2;
+  s.probeHost = "odd \"host\" \\ with\nbreak";
+  return s;
+}
+
+TEST(Exposition, EveryMetricIsThereWithItsTypeAndHelpAndTheTextKeepsTheGrammar) {
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "every value set" : "a snapshot as the program starts");
+    const Exposition e = parseExposition(metrics::exposition(full ? fullSnapshot() : metrics::Snapshot{}));
+    EXPECT_EQ(e.errors, std::vector<std::string>{});
+    for (const Expected& x : kFamilies) {
+      const Family* f = e.family(x.name);
+      ASSERT_NE(f, nullptr) << x.name;
+      EXPECT_EQ(f->type, x.type) << x.name;
+      EXPECT_FALSE(f->help.empty()) << x.name;
+    }
+    EXPECT_EQ(e.families.size(), std::size(kFamilies));
+  }
+}
+
+TEST(Exposition, ValuesAndLabelsReadBackAsTheyWere) {
+  const Exposition e = parseExposition(metrics::exposition(fullSnapshot()));
+  ASSERT_EQ(e.errors, std::vector<std::string>{});
+  EXPECT_EQ(e.value("korvel_device_info", {{"product", "HID KORVEL"}, {"firmware", "12"}}), 1);
+  EXPECT_EQ(e.value("korvel_build_info", {{"version", "3.5.1.0"}}), 1);
+  EXPECT_EQ(e.value("korvel_start_time_seconds"), 1734770000.25);
+  EXPECT_EQ(e.value("korvel_last_heartbeat_timestamp_seconds"), 1734770003.5);
+  EXPECT_EQ(e.value("korvel_frames_written_total", {{"kind", "heartbeat"}}), 7);
+  EXPECT_EQ(e.value("korvel_frames_written_total", {{"kind", "set_countdown"}}), 0);
+  EXPECT_EQ(e.value("korvel_reports_received_total", {{"kind", "statistics_record"}}), 3);
+  EXPECT_EQ(e.value("korvel_device_last_reset_timestamp_seconds"), 1735689900);
+  EXPECT_EQ(e.value("korvel_video_adapters"), -1);
+  EXPECT_EQ(e.value("korvel_countdown_remaining_seconds"), 59.5);
+  EXPECT_EQ(e.value("korvel_probe_rtt_seconds"), 0.012);
+  // A label value with quotes, a backslash and a line break comes back whole.
+  EXPECT_EQ(e.value("korvel_probe_target_info", {{"host", fullSnapshot().probeHost}}), 1);
+  // Every kind of frame and reply has its series, so that a rate needs no absent one.
+  EXPECT_EQ(e.family("korvel_frames_written_total")->samples.size(), size_t{device::kFrameKinds});
+  EXPECT_EQ(e.family("korvel_reports_received_total")->samples.size(), size_t{device::kReplyKinds});
+}
+
+TEST(Exposition, WhatIsNotKnownHasNoSampleButItsFamilyStays) {
+  const Exposition e = parseExposition(metrics::exposition(metrics::Snapshot{}));
+  for (const char* name : {"korvel_device_info", "korvel_device_last_reset_timestamp_seconds", "korvel_probe_rtt_seconds",
+                           "korvel_probe_target_info"}) {
+    ASSERT_NE(e.family(name), nullptr) << name;
+    EXPECT_TRUE(e.family(name)->samples.empty()) << name;
+  }
+  EXPECT_EQ(e.value("korvel_device_linked"), 0);
+  EXPECT_EQ(e.value("korvel_last_heartbeat_timestamp_seconds"), 0);
+}
+
+TEST(Exposition, TheReaderCatchesWhatAScraperRefuses) {
+  // The grammar check is only worth something if it fails on broken text.
+  const std::pair<const char*, const char*> kBroken[] = {
+      {"# TYPE a gauge\na 1", "no final line break"},
+      {"a 1\n", "no TYPE and HELP"},
+      {"# HELP a x\n# TYPE a gauge\n# TYPE a gauge\na 1\n", "TYPE twice"},
+      {"# HELP a x\n# TYPE a gauge\na{b=\"c} 1\n", "unclosed label value"},
+      {"# HELP a x\n# TYPE a gauge\na{b=\"\\t\"} 1\n", "bad escape"},
+      {"# HELP a x\n# TYPE a gauge\na one\n", "value no number"},
+      {"# HELP a x\n# TYPE a gauge\n# HELP b x\n# TYPE b gauge\na 1\nb 1\na 2\n", "samples apart"},
+      {"# HELP a x\n# TYPE a meter\na 1\n", "unknown type"},
+      {"# HELP 1a x\n# TYPE 1a gauge\n1a 1\n", "name starts with a digit"},
+  };
+  for (const auto& [text, why] : kBroken) EXPECT_FALSE(parseExposition(text).errors.empty()) << why;
+}
+
+TEST(Exposition, AScrapeOverHttpParsesWithTheListenersOwnMetricsToo) {
+  metrics::SharedSnapshot shared;
+  shared.update([](metrics::Snapshot& s) { s = fullSnapshot(); });
+  std::string error;
+  const auto listener = metrics::Listener::start({"127.0.0.1", 0, false}, shared, error);
+  ASSERT_NE(listener, nullptr) << error;
+  const std::string body = scrape(listener->port());
+  const Exposition e = parseExposition(body);
+  EXPECT_EQ(e.errors, std::vector<std::string>{});
+  for (const Expected& x : kFamilies) EXPECT_NE(e.family(x.name), nullptr) << x.name;
+  EXPECT_EQ(e.value("korvel_heartbeats_total"), 7);
+}
+
+}  // namespace
+}  // namespace metrics_test
