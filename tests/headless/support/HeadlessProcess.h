@@ -28,6 +28,8 @@ class HeadlessProcess {
   // The process starts with `number` already pending and held, as if it had come before the
   // program's first instruction.
   void startWithSignalPending(int number) { pendingSignal_ = number; }
+  // The X display the program is given (none unless set).
+  void useDisplay(const QString& display) { display_ = display; }
   // The runtime folder of another run: the same session, so the same lock.
   void shareSessionWith(const HeadlessProcess& other);
   bool start(const QString& program, const QStringList& args);
@@ -54,6 +56,7 @@ class HeadlessProcess {
   QProcess process_;
   QString partial_;
   QStringList lines_;
+  QString display_;
   int pendingSignal_ = 0;
   QString readOnlySettings_;
 };
