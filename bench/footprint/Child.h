@@ -28,6 +28,9 @@ class Child {
   double cpuMs() const;
   // Its peak resident memory so far (VmHWM), in kB.
   long peakRssKb() const;
+  // Sends SIGTERM and waits for the end: microseconds from the signal until the process is gone,
+  // and its exit code in `code` (-1 when a signal ended it).
+  int64_t terminate(int& code);
 
  private:
   pid_t pid_ = -1;

@@ -4,9 +4,11 @@
 //   startup window=180ms first_tick=200ms headless_first_tick=40ms
 //   memory window=35.1MB headless=8.2MB
 //   cpu window=0.050% headless=0.020% seconds=60
+//   end window=15ms headless=10ms codes=0,0
 // startup: from the fork to the window's first map and to the first report written (the first
 // link tick); memory: peak resident set (VmHWM) at the end; cpu: CPU time of all threads over
-// `--seconds` of linked idle running, as a share of one core.
+// `--seconds` of linked idle running, as a share of one core; end: from SIGTERM, sent while the
+// device is linked, until the process is gone, with both exit codes.
 #include <poll.h>
 
 #include <cstdio>
@@ -80,5 +82,9 @@ int main(int argc, char** argv) {
   std::printf("memory window=%.1fMB headless=%.1fMB\n", windowProgram.peakRssKb() / 1024.0,
               headlessProgram.peakRssKb() / 1024.0);
   std::printf("cpu window=%.3f%% headless=%.3f%% seconds=%ld\n", windowCpu, headlessCpu, seconds);
+  int windowCode = -1, headlessCode = -1;
+  const double windowEnd = ms(windowProgram.terminate(windowCode));
+  const double headlessEnd = ms(headlessProgram.terminate(headlessCode));
+  std::printf("end window=%.0fms headless=%.0fms codes=%d,%d\n", windowEnd, headlessEnd, windowCode, headlessCode);
   return 0;
 }
