@@ -13,7 +13,7 @@ void ListBox::itemsChanged(ItemsChange change) {
 }
 
 void ListBox::setItems(std::vector<std::string> items) {
-  items_ = std::move(items);
+  items_.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   itemIndex_ = -1;
   itemsChanged({ItemsChange::Reset, 0, count()});
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ class ListBox : public Control {
   std::function<void()> onChange;  // the user picked an item
   std::function<void()> onClick;   // a click on an entry (also a selection moved by keyboard)
 
-  const std::vector<std::string>& items() const { return items_; }
+  // A copy of the items; item(i) and count() read the list without copying it.
+  std::vector<std::string> items() const { return {items_.begin(), items_.end()}; }
   int count() const { return static_cast<int>(items_.size()); }
   const std::string& item(int index) const { return items_.at(static_cast<size_t>(index)); }
 
@@ -52,7 +54,9 @@ class ListBox : public Control {
  private:
   void itemsChanged(ItemsChange change);
 
-  std::vector<std::string> items_;
+  // A deque: lines come and go at both ends (the probe list grows at the top, a bounded list drops
+  // its oldest line), and neither may cost more with a longer list.
+  std::deque<std::string> items_;
   int itemIndex_ = -1;
   uint64_t itemsRevision_ = 0;
   ItemsChange lastItemsChange_;

@@ -60,6 +60,17 @@ Child::~Child() {
   std::filesystem::remove_all(folder_, ec);
 }
 
+int64_t Child::terminate(int& code) {
+  const int64_t from = steadyUs();
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  const int64_t took = steadyUs() - from;
+  pid_ = -1;
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return took;
+}
+
 bool Child::readLines(const std::function<void(const std::string&, int64_t)>& onLine) {
   char buffer[4096];
   for (;;) {

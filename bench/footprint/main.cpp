@@ -6,10 +6,12 @@
 //   startup window=180ms first_tick=200ms headless_first_tick=5ms headless_qt_first_tick=40ms
 //   memory window=35.1MB headless=4.2MB headless_qt=11.9MB peak window=35.3MB headless=4.3MB headless_qt=12.0MB
 //   cpu window=0.050% headless=0.010% headless_qt=0.020% seconds=60
+//   end window=15ms headless=10ms codes=0,0
 // startup: from the fork to the window's first map and to the first report written (the first
 // link tick, which ends with the Heartbeat); memory: resident set (VmRSS) at the end, after
 // `--seconds` of linked idle running, then the peak (VmHWM); cpu: CPU time of all threads over
-// those seconds, as a share of one core.
+// those seconds, as a share of one core; end: from SIGTERM, sent while the device is linked, until
+// the process is gone, with both exit codes.
 #include <poll.h>
 
 #include <cstdio>
@@ -94,5 +96,9 @@ int main(int argc, char** argv) {
               mb(windowProgram.peakRssKb()), mb(headlessProgram.peakRssKb()), mb(headlessQtProgram.peakRssKb()));
   std::printf("cpu window=%.3f%% headless=%.3f%% headless_qt=%.3f%% seconds=%ld\n", cpu(window), cpu(headless),
               cpu(headlessQt), seconds);
+  int windowCode = -1, headlessCode = -1;
+  const double windowEnd = ms(windowProgram.terminate(windowCode));
+  const double headlessEnd = ms(headlessProgram.terminate(headlessCode));
+  std::printf("end window=%.0fms headless=%.0fms codes=%d,%d\n", windowEnd, headlessEnd, windowCode, headlessCode);
   return 0;
 }

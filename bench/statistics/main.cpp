@@ -1,7 +1,7 @@
 // bench/statistics: what adding one line to the statistics list costs, the model and its Qt
 // widget together (the window's row sync included), with 10 lines in the list and with 100,000;
 // and at the program's bound, where each new line also drops the oldest. Prints one line:
-//   statistics add_at_10=3.1us add_at_100000=3.2us add_at_bound=4.0us
+//   statistics add_at_10=3.2us add_at_100000=3.5us add_at_bound=3.8us
 // The two first figures stay alike when adding a line does not depend on the lines already there.
 #include <QApplication>
 #include <QListWidget>

@@ -24,17 +24,16 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // Brings a list widget's rows in line with the model's items, touching only the rows between the
 // common head and the common tail: lists that grow at one end stay cheap to repaint.
-void syncRows(QListWidget* widget, const std::vector<std::string>& items) {
+void syncRows(QListWidget* widget, const ui::ListBox& list) {
   const int have = widget->count();
-  const int want = static_cast<int>(items.size());
+  const int want = list.count();
   int head = 0;
-  while (head < have && head < want && widget->item(head)->text() == q(items[static_cast<size_t>(head)])) ++head;
+  while (head < have && head < want && widget->item(head)->text() == q(list.item(head))) ++head;
   int tail = 0;
-  while (tail < have - head && tail < want - head &&
-         widget->item(have - 1 - tail)->text() == q(items[static_cast<size_t>(want - 1 - tail)]))
+  while (tail < have - head && tail < want - head && widget->item(have - 1 - tail)->text() == q(list.item(want - 1 - tail)))
     ++tail;
   for (int i = have - tail - 1; i >= head; --i) delete widget->takeItem(i);
-  for (int i = head; i < want - tail; ++i) widget->insertItem(i, q(items[static_cast<size_t>(i)]));
+  for (int i = head; i < want - tail; ++i) widget->insertItem(i, q(list.item(i)));
 }
 
 // Brings the rows in line with the model after its items changed: only the rows of the one change
@@ -44,19 +43,18 @@ void syncRowsAfter(QListWidget* widget, const ui::ListBox& list, uint64_t& synce
   const uint64_t revision = list.itemsRevision();
   if (revision == synced) return;
   const ui::ListBox::ItemsChange& change = list.lastItemsChange();
-  const std::vector<std::string>& items = list.items();
-  const int want = static_cast<int>(items.size());
+  const int want = list.count();
   const int have = widget->count();
   const bool one = revision == synced + 1;
   if (one && change.kind == ui::ListBox::ItemsChange::Added && have + change.count == want) {
-    for (int i = change.index; i < change.index + change.count; ++i) widget->insertItem(i, q(items[static_cast<size_t>(i)]));
+    for (int i = change.index; i < change.index + change.count; ++i) widget->insertItem(i, q(list.item(i)));
   } else if (one && change.kind == ui::ListBox::ItemsChange::Removed && have - change.count == want) {
     if (change.index == 0 && change.count == have)
       widget->clear();
     else
       for (int i = change.index + change.count - 1; i >= change.index; --i) delete widget->takeItem(i);
   } else {
-    syncRows(widget, items);
+    syncRows(widget, list);
   }
   synced = revision;
 }

@@ -10,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +77,6 @@ struct LinuxSessionEnd::Watcher {
   int signalPipe[2] = {-1, -1};
   int controlPipe[2] = {-1, -1};
   std::atomic<bool> quit{false};
-  std::array<struct sigaction, kEndSignals.size()> previous{};
   sd_bus* bus = nullptr;
   sd_bus_slot* match = nullptr;
   int inhibitor = -1;
@@ -191,7 +189,12 @@ LinuxSessionEnd::~LinuxSessionEnd() {
   if (!watcher_) return;
   Watcher& w = *watcher_;
   g_signalPipe = -1;
-  for (size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &w.previous[i], nullptr);
+  // The watcher goes as the program ends. A signal that comes from now on finds the program on its
+  // way out already: ignored, it cannot turn the end into a kill (exit code 143 and the like).
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal : kEndSignals) sigaction(signal, &ignore, nullptr);
   w.quit = true;
   w.wake();
   if (w.thread.joinable()) w.thread.join();
@@ -219,7 +222,7 @@ void LinuxSessionEnd::start(EndHandler onEnd) {
   action.sa_handler = &onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &action, &w->previous[i]);
+  for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
   Watcher* raw = w.get();
   w->thread = std::thread([raw] { raw->run(); });
   watcher_ = std::move(w);

@@ -17,8 +17,9 @@ class LinuxSessionEnd : public SessionEnd {
   explicit LinuxSessionEnd(EventLoop& loop);
   ~LinuxSessionEnd() override;
 
-  // Installs the signal handlers (the previous ones come back in the destructor), starts the
-  // watcher thread and lets the signals through that main held (a held one is announced now).
+  // Installs the signal handlers, starts the watcher thread and lets the signals through that main
+  // held (a held one is announced now). The destructor leaves the signals ignored, not as they
+  // were: the watcher goes as the program ends, and a late signal must not kill it on the way.
   // Only one instance may be started at a time; starting again only replaces `onEnd`. When no
   // pipe can be made the session's end is not watched (said on stderr).
   void start(EndHandler onEnd) override;

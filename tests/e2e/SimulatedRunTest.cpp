@@ -8,43 +8,14 @@
 #include <QProcess>
 #include <ctime>
 
+#include "Trace.h"
 #include "support/HeadlessProcess.h"
 
 namespace {
 using headless_test::HeadlessProcess;
+using namespace e2e;
 
 const QString kProgram = QStringLiteral(KORVEL_PROGRAM);
-
-struct TraceLine {
-  long ms;
-  bool out;
-  std::vector<int> bytes;
-};
-
-std::vector<TraceLine> Trace(const QStringList& lines) {
-  static const QRegularExpression kTrace(QStringLiteral("^trace (\\d+) (out|in)((?: [0-9A-F]{2})*)$"));
-  std::vector<TraceLine> trace;
-  for (const QString& line : lines) {
-    const QRegularExpressionMatch m = kTrace.match(line);
-    if (!m.hasMatch()) continue;
-    TraceLine t{m.captured(1).toLong(), m.captured(2) == "out", {}};
-    for (const QString& hex : m.captured(3).split(' ', Qt::SkipEmptyParts)) t.bytes.push_back(hex.toInt(nullptr, 16));
-    trace.push_back(std::move(t));
-  }
-  return trace;
-}
-
-bool StartsWith(const TraceLine& t, std::initializer_list<int> prefix) {
-  return t.bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), t.bytes.begin());
-}
-
-// A report whose bytes after `prefix` are all 0.
-bool IsOnly(const TraceLine& t, std::initializer_list<int> prefix) {
-  return StartsWith(t, prefix) && std::all_of(t.bytes.begin() + static_cast<long>(prefix.size()), t.bytes.end(),
-                                              [](int b) { return b == 0; });
-}
-
-bool IsHeartbeat(const TraceLine& t) { return t.out && StartsWith(t, {0, 19, 47}) && !IsOnly(t, {0, 19, 47}); }
 
 // The date and time bytes of a Heartbeat for the local clock now: year - 2000, month, day, hour,
 // minute.
@@ -137,11 +108,6 @@ TEST_P(SimulatedRun, FirstSecondsQueryThenFeedTheDeviceAndSigtermEndsWithTheNoti
 
 INSTANTIATE_TEST_SUITE_P(NoticeSetting, SimulatedRun, ::testing::Bool(),
                          [](const auto& param) { return std::string(param.param ? "Ticked" : "Clear"); });
-
-long HeartbeatsIn(HeadlessProcess& run) {
-  const std::vector<TraceLine> trace = Trace(run.lines());
-  return std::count_if(trace.begin(), trace.end(), IsHeartbeat);
-}
 
 // A settings file that cannot be written holds a true setting: start-up stores it again, and its
 // refusal opens the error box "Unable to write to …", which nobody here ever closes. The device

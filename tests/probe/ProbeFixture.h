@@ -48,7 +48,7 @@ class ProbeTest : public ::testing::Test, protected korvel_test::FakePlatform {
   // The user picks the host list's item `index`.
   void choose(int index) { form.ComboBox1.userSelect(index); }
   int indexOf(const std::string& host) const { return form.ComboBox1.indexOfIgnoreCase(host); }
-  const std::vector<std::string>& lines() const { return form.ListBox1.items(); }
+  std::vector<std::string> lines() const { return form.ListBox1.items(); }
 };
 
 }  // namespace probe_test

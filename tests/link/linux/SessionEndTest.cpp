@@ -173,6 +173,27 @@ TEST(LinuxSessionEnd, EachTerminationSignalIsOneAnnouncementOnTheUiThread) {
   EXPECT_EQ(ends, 3);
 }
 
+// The watcher goes while the program ends; the destructors and the C library's exit still run
+// after it. A termination signal in that last moment must not kill the process (143 and the like):
+// the program ends with its own code.
+TEST(LinuxSessionEndDeathTest, ASignalAfterTheWatcherWentLeavesTheExitCodeAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          platform::fake::FakeEventLoop loop;
+          {
+            platform::linux_::LinuxSessionEnd sessionEnd(loop);
+            sessionEnd.start([](const std::string&) {});
+          }
+          raise(sig);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << sig;
+  }
+}
+
 TEST(LinuxSessionEnd, TheDelayLockIsTakenFromLogindAndGivenBack) {
   PrivateLogind logind;
   if (!logind.unavailable().empty()) GTEST_SKIP() << logind.unavailable();
