@@ -5,10 +5,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include "frontend/qt/Layout.h"
+
 namespace frontend::qt {
-namespace {
-constexpr int kTabHeight = 20;
-}
 
 PageArea::PageArea(ui::PageControl& model, const Design& design, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QString::fromStdString(model.name()));
@@ -29,10 +28,11 @@ PageArea::PageArea(ui::PageControl& model, const Design& design, QWidget* parent
     stack_->addWidget(page);
     pages_[sheet] = page;
   }
-  const QRect area = design.rect(0, 0, 365, 269);
-  tabs_->setGeometry(0, 0, area.width(), design.px(kTabHeight));
-  frame->setGeometry(0, design.px(kTabHeight) - 1, area.width(), area.height() - design.px(kTabHeight) + 1);
-  stack_->setGeometry(design.px(2), design.px(2), frame->width() - design.px(4), frame->height() - design.px(4));
+  const QRect area = design.rect(0, 0, layout::kPageControl.w, layout::kPageControl.h);
+  tabs_->setGeometry(0, 0, area.width(), design.px(layout::kTabHeight));
+  frame->setGeometry(0, design.px(layout::kTabHeight) - 1, area.width(), area.height() - design.px(layout::kTabHeight) + 1);
+  const int inset = design.px(layout::kPageInset);
+  stack_->setGeometry(inset, inset, frame->width() - 2 * inset, frame->height() - 2 * inset);
 }
 
 void PageArea::bind(Bindings& bindings) {
