@@ -21,6 +21,18 @@ SIZE outerSize(SIZE client, DWORD style, DWORD exStyle, int dpi) {
   return {r.right - r.left, r.bottom - r.top};
 }
 
+void fitClient(HWND hwnd, SIZE client) {
+  // The frame that Windows draws may differ from what it told beforehand (another dpi than the
+  // system's): the client area is what counts, so measure and correct once.
+  RECT outer, inner;
+  GetWindowRect(hwnd, &outer);
+  GetClientRect(hwnd, &inner);
+  const int w = (outer.right - outer.left) + client.cx - inner.right;
+  const int h = (outer.bottom - outer.top) + client.cy - inner.bottom;
+  if (inner.right != client.cx || inner.bottom != client.cy)
+    SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // ---- The device chooser ------------------------------------------------------------------------
 HidDialog::HidDialog(device::THID& model, Win32Desktop& desktop, HWND owner, int dpi)
     : m_(model), design_(dpiOr(dpi)) {
@@ -30,6 +42,7 @@ HidDialog::HidDialog(device::THID& model, Win32Desktop& desktop, HWND owner, int
   if (owner) GetWindowRect(owner, &o);
   const int x = (o.left + o.right - outer.cx) / 2, y = (o.top + o.bottom - outer.cy) / 2;
   createOwn(kChooserStyle, kChooserExStyle, nullptr, {x, y, x + outer.cx, y + outer.cy}, m_.form.caption(), owner);
+  fitClient(hwnd(), design_.size(layout::kChooserClient));
   SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(design_.font()), FALSE);
   Label::Args text;
   text.place = {hwnd(), design_.rect(layout::kChooserText), design_.font(true)};
@@ -78,6 +91,7 @@ std::optional<LRESULT> HidDialog::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
 ToolWindow::ToolWindow(watch::TTool& model, Win32Desktop& desktop, int dpi) : m_(model), design_(dpiOr(dpi)) {
   const SIZE outer = outerSize(design_.size(layout::kToolClient), kToolStyle, kToolExStyle, design_.dpi());
   createOwn(kToolStyle, kToolExStyle, nullptr, {0, 0, outer.cx, outer.cy}, m_.form.caption());
+  fitClient(hwnd(), design_.size(layout::kToolClient));
   SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(design_.font()), FALSE);
   Label::Args text;
   text.place = {hwnd(), design_.rect(layout::kToolText), design_.font()};

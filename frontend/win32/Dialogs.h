@@ -43,5 +43,7 @@ class ToolWindow : public Wnd {
 
 // The outer size of a window of `style` whose client area is `client` at `dpi`.
 SIZE outerSize(SIZE client, DWORD style, DWORD exStyle, int dpi);
+// Corrects a window's size so that its client area is `client`.
+void fitClient(HWND hwnd, SIZE client);
 
 }  // namespace frontend::win32

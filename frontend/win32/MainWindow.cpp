@@ -73,6 +73,7 @@ Wnd* MainWindow::windowOf(const ui::Control& control) const {
 void MainWindow::fitToContent() {
   const SIZE outer = outerSize(design_->size(layout::kClient), kStyle, WS_EX_CONTROLPARENT, design_->dpi());
   SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  fitClient(hwnd(), design_->size(layout::kClient));
 }
 
 void MainWindow::buildPictures() {
