@@ -14,7 +14,7 @@ PACKAGES=(
   # Cyrillic text in the window
   fonts-dejavu-core fonts-liberation2
   # packaging
-  dpkg-dev file
+  dpkg-dev file nsis zip
 )
 
 missing=()
