@@ -11,13 +11,13 @@ HidReader::HidReader(platform::HidHandle& handle, size_t inputLength, platform::
       loop_(loop),
       deliver_(std::move(deliver)),
       onGone_(std::move(onGone)),
-      thread_([this](std::stop_token stop) { run(stop); }) {}
+      thread_([this] { run(stop_.token()); }) {}
 
 HidReader::~HidReader() { stop(); }
 
 void HidReader::requestStop() {
   // The stop request comes first: a read woken before it would otherwise just read again.
-  thread_.request_stop();
+  stop_.requestStop();
   handle_.wake();
 }
 
@@ -26,9 +26,9 @@ void HidReader::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void HidReader::run(std::stop_token stop) {
+void HidReader::run(const platform::StopToken& stop) {
   std::vector<uint8_t> buffer(inputLength_);
-  while (!stop.stop_requested()) {
+  while (!stop.stopRequested()) {
     size_t got = 0;
     const platform::HidReadStatus status = handle_.read(buffer.data(), buffer.size(), got);
     if (status == platform::HidReadStatus::Gone) {

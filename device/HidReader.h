@@ -9,6 +9,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/HidBackend.h"
+#include "platform/Stop.h"
 
 namespace device {
 
@@ -39,7 +40,7 @@ class HidReader {
   bool sawDeviceGo() const { return sawGone_; }
 
  private:
-  void run(std::stop_token stop);
+  void run(const platform::StopToken& stop);
 
   platform::HidHandle& handle_;
   const size_t inputLength_;
@@ -47,7 +48,8 @@ class HidReader {
   const Deliver deliver_;
   const Gone onGone_;
   std::atomic<bool> sawGone_{false};
-  std::jthread thread_;  // last: starts once everything it reads is in place
+  platform::StopSource stop_;
+  std::thread thread_;  // last: starts once everything it reads is in place
 };
 
 }  // namespace device

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace app {
@@ -74,7 +75,7 @@ void TMainForm::BitBtn3Click() {
   std::string text;
   for (const std::string& line : TimeListBox.items()) text += platform::utf8ToCp1251(line) + "\r\n";
   // The name is used exactly as chosen; an existing file is replaced.
-  std::FILE* file = std::fopen(name->c_str(), "wb");
+  std::FILE* file = platform::openFile(platform::pathFromUtf8(*name), "wb");
   if (!file) {
     services.desktop.showError("Cannot create file \"" + *name + "\". " + std::strerror(errno));
     return;

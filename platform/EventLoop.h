@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stop_token>
+
+#include "platform/Stop.h"
 
 namespace platform {
 
@@ -28,7 +29,7 @@ class EventLoop {
   // returned. A stop request on `stop` wakes the waiter at once; work not yet started then never
   // runs. Returns whether the work ran to its end. `work` must own what it uses: the waiter may
   // have returned before it ends.
-  bool invokeAndWait(std::function<void()> work, std::stop_token stop);
+  bool invokeAndWait(std::function<void()> work, const StopToken& stop);
 
   // A periodic timer, running from creation until it is destroyed; the first tick comes one
   // interval after creation.

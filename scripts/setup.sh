@@ -15,7 +15,17 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # packaging
   dpkg-dev file nsis zip
+  # the Windows program: the cross compilers with POSIX threads, and Wine to run its tests
+  g++-mingw-w64-i686-posix mingw-w64-tools wine wine64 wine32:i386 locales
 )
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=()
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO=(sudo)
+else
+  SUDO=(false)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,20 +34,23 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  if [ "${SUDO[0]:-}" = false ]; then
+    echo "setup: missing packages (${missing[*]}) and neither root nor sudo available" >&2
+    exit 1
+  fi
+  # wine32 is an i386 package.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${SUDO[@]}" dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq || true
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "setup: installing ${missing[*]}" >&2
-if [ "$(id -u)" -eq 0 ]; then
-  SUDO=()
-elif command -v sudo >/dev/null 2>&1; then
-  SUDO=(sudo)
-else
-  echo "setup: missing packages (${missing[*]}) and neither root nor sudo available" >&2
-  exit 1
+# Wine takes the ANSI code page of Windows from the locale: Windows-1251 under ru_RU.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  echo "setup: making the ru_RU.UTF-8 locale" >&2
+  "${SUDO[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
-
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq || true
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

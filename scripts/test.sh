@@ -5,6 +5,8 @@
 #   asan     every test under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan     the HID controller, reader-thread, simulated bus and session-end tests under
 #            ThreadSanitizer (only their targets are built)
+#   windows  korvel.exe and the Windows tests, cross-built with mingw-w64 and run under Wine in a
+#            Wine prefix of this run's own, removed afterwards
 # A sanitizer report fails its test and so the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +15,24 @@ presets=("$@")
 bash scripts/setup.sh
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
+wine_dir=""
+end_wine() {
+  if [ -n "$wine_dir" ]; then
+    WINEPREFIX="$wine_dir/prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$wine_dir"
+  fi
+}
+trap end_wine EXIT
 for preset in "${presets[@]}"; do
   echo "== tests: $preset"
   cmake --preset "$preset" -DKORVEL_WERROR=$werror >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
+  if [ "$preset" = windows ]; then
+    wine_dir="$(mktemp -d "${TMPDIR:-/tmp}/korvel-wine.XXXXXX")"
+    export WINEPREFIX="$wine_dir/prefix"
+    # shellcheck source=scripts/wine-env.sh
+    source scripts/wine-env.sh
+    korvel_wine_ready
+  fi
   ctest --preset "$preset" -j "$(nproc)"
 done

@@ -5,12 +5,11 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace settings {
@@ -70,8 +69,8 @@ std::string storedValue(std::string_view value) {
   return stored;
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+bool readWhole(const fs::path& path, std::string& text) {
+  std::FILE* in = platform::openFile(path, "rb");
   if (!in) return false;
   char buf[8192];
   size_t n = 0;
@@ -85,13 +84,14 @@ bool readWhole(const std::string& path, std::string& text) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
   std::error_code ec;
-  if (!fs::path(path_).is_absolute()) {
+  const fs::path file = platform::pathFromUtf8(path_);
+  if (!file.is_absolute()) {
     writable_ = false;
     return;
   }
-  const fs::file_status st = fs::status(path_, ec);
+  const fs::file_status st = fs::status(file, ec);
   if (st.type() == fs::file_type::not_found) return;
-  if (ec || !fs::is_regular_file(st) || !readWhole(path_, text_)) {
+  if (ec || !fs::is_regular_file(st) || !readWhole(file, text_)) {
     text_.clear();
     writable_ = false;
   }
@@ -181,7 +181,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 bool IniFile::save() const {
   if (!writable_) return false;
   std::error_code ec;
-  fs::path target(path_);
+  fs::path target = platform::pathFromUtf8(path_);
   // A settings file that is a link (into a dotfiles folder, say) stays one: the file it names is
   // replaced.
   if (fs::is_symlink(target, ec)) {
@@ -189,34 +189,14 @@ bool IniFile::save() const {
     if (ec) return false;
   }
   const fs::file_status st = fs::status(target, ec);
-  const bool exists = fs::exists(st);
-  if (exists) {
+  if (fs::exists(st)) {
     if (!fs::is_regular_file(st)) return false;
     // Renaming over a read-only file succeeds where writing it must not: ask the file itself.
-    std::FILE* probe = std::fopen(target.c_str(), "r+b");
+    std::FILE* probe = platform::openFile(target, "r+b");
     if (!probe) return false;
     std::fclose(probe);
   }
-
-  fs::path temp;
-  std::FILE* out = nullptr;
-  std::random_device random;
-  for (int attempt = 0; attempt < 8 && !out; ++attempt) {
-    temp = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()));
-    out = std::fopen(temp.c_str(), "wbx");
-    if (!out && errno != EEXIST) return false;
-  }
-  if (!out) return false;
-  bool ok = std::fwrite(text_.data(), 1, text_.size(), out) == text_.size();
-  ok = std::fflush(out) == 0 && ok;
-  ok = std::fclose(out) == 0 && ok;
-  if (ok && exists) fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
-  if (ok) {
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) fs::remove(temp, ec);
-  return ok;
+  return platform::replaceFile(target, text_);
 }
 
 }  // namespace settings

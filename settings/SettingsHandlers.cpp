@@ -1,9 +1,9 @@
 // Reading the settings at start-up and writing them from the handlers. There is no settings model
 // in memory: the controls and a few shared variables hold the settings, the file is read once
 // while the main window is created, and each change is written at once by its control's handler.
-#include <filesystem>
 
 #include "app/MainForm.h"
+#include "platform/Files.h"
 #include "settings/IniFile.h"
 
 namespace app {
@@ -31,7 +31,7 @@ std::string firstCharacters(const std::string& text, size_t count) {
 std::string buildSettingsPath(platform::ProcessInfo& process) {
   const std::string dir = process.settingsDir();
   if (dir.empty()) return "KV.ini";
-  return (std::filesystem::path(dir) / "KV.ini").string();
+  return platform::utf8FromPath(platform::pathFromUtf8(dir) / "KV.ini");
 }
 }  // namespace
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 
 namespace sim {
 namespace {
@@ -35,19 +33,13 @@ DemoBus::DemoBus() {
     watchdogs_.push_back(std::make_shared<SimWatchdog>(demoConfig(n)));
     plugWatchdog(watchdogs_.back());
   }
-  ticker_ = std::jthread([this](std::stop_token stop) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    while (!stop.stop_requested()) {
-      cv.wait_for(lock, stop, std::chrono::milliseconds(250), [] { return false; });
-      if (!stop.stop_requested()) pollWatchdogs();
-    }
+  ticker_ = std::thread([this, stop = stop_.token()] {
+    while (!stop.sleepFor(std::chrono::milliseconds(250))) pollWatchdogs();
   });
 }
 
 DemoBus::~DemoBus() {
-  ticker_.request_stop();
+  stop_.requestStop();
   ticker_.join();
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Stop.h"
 #include "sim/SimHidBus.h"
 
 namespace sim {
@@ -19,7 +20,8 @@ class DemoBus : public SimHidBus {
 
  private:
   std::vector<std::shared_ptr<SimWatchdog>> watchdogs_;
-  std::jthread ticker_;  // lets the countdown run out while no frame comes
+  platform::StopSource stop_;
+  std::thread ticker_;  // lets the countdown run out while no frame comes
 };
 
 }  // namespace sim

@@ -45,7 +45,7 @@ class FakeEventLoop : public EventLoop {
   std::vector<FakeTimer*> timers_;
   int64_t now_ = 0;
   bool quitting_ = false;
-  std::condition_variable_any postedCv_;
+  std::condition_variable postedCv_;
 };
 
 }  // namespace platform::fake

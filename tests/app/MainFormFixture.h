@@ -7,13 +7,13 @@
 
 #include "app/Program.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/TempDir.h"
 
 namespace korvel_test {
 
 struct Windows : FakePlatform {
   Windows() {
-    char dir[] = "/tmp/korvel-windows-XXXXXX";
-    settingsDir = mkdtemp(dir) ? dir : "/tmp";
+    settingsDir = makeTempDir("korvel-windows").string();
     process.dir = settingsDir;
     reboot.accept = false;
     program.start();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <stop_token>
 #include <thread>
 
 #include "device/HidController.h"
@@ -341,10 +340,10 @@ TEST_F(HidControllerTest, DestroyingTheControllerStopsEveryReaderAlsoOneWaitingF
 TEST(InvokeAndWait, StopRequestedBeforeTheWaitReturnsAtOnceAndNeverRunsTheWork) {
   // A reader can be asked to stop between its stop check and its hand-over.
   platform::fake::FakeEventLoop loop;
-  std::stop_source stop;
-  stop.request_stop();
+  platform::StopSource stop;
+  stop.requestStop();
   bool ran = false;
-  EXPECT_FALSE(loop.invokeAndWait([&] { ran = true; }, stop.get_token()));
+  EXPECT_FALSE(loop.invokeAndWait([&] { ran = true; }, stop.token()));
   loop.drain();
   EXPECT_FALSE(ran);
 }

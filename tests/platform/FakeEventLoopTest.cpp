@@ -84,9 +84,8 @@ TEST(FakeEventLoop, DestroyedTimerNeverTicks) {
 TEST(EventLoop, InvokeAndWaitRunsOnTheLoopAndReturnsAfterIt) {
   FakeEventLoop loop;
   bool ran = false, returned = false;
-  std::jthread reader([&](std::stop_token stop) {
-    returned = loop.invokeAndWait([&] { ran = true; }, stop);
-  });
+  platform::StopSource stop;
+  std::thread reader([&] { returned = loop.invokeAndWait([&] { ran = true; }, stop.token()); });
   ASSERT_TRUE(loop.waitForPosted(5000));
   loop.drain();
   reader.join();
@@ -97,9 +96,10 @@ TEST(EventLoop, InvokeAndWaitRunsOnTheLoopAndReturnsAfterIt) {
 TEST(EventLoop, StopWakesAWaiterAndTheWorkNeverRuns) {
   FakeEventLoop loop;
   bool ran = false, returned = true;
-  std::jthread reader([&](std::stop_token stop) { returned = loop.invokeAndWait([&] { ran = true; }, stop); });
+  platform::StopSource stop;
+  std::thread reader([&] { returned = loop.invokeAndWait([&] { ran = true; }, stop.token()); });
   ASSERT_TRUE(loop.waitForPosted(5000));
-  reader.request_stop();
+  stop.requestStop();
   reader.join();  // returns although the loop never ran the work
   loop.drain();
   EXPECT_FALSE(returned);

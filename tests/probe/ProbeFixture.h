@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/TempDir.h"
 
 namespace probe_test {
 
@@ -23,11 +24,7 @@ inline platform::EchoResult sendError() { return {platform::EchoStatus::Error, 0
 // A settings folder of the test's own, removed afterwards.
 struct TempDir {
   std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-probe-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
+  TempDir() : path(korvel_test::makeTempDir("korvel-probe").string()) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);

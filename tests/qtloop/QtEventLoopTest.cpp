@@ -49,21 +49,24 @@ TEST_F(QtLoop, InvokeAndWaitReturnsAfterTheWorkRanOnTheLoopThread) {
   bool ranOnLoop = false;
   std::atomic<bool> returned{false};
   const auto loopThread = std::this_thread::get_id();
-  std::jthread reader([&](std::stop_token stop) {
-    returned = loop.invokeAndWait([&] { ranOnLoop = std::this_thread::get_id() == loopThread; }, stop);
+  platform::StopSource stop;
+  std::thread reader([&] {
+    returned = loop.invokeAndWait([&] { ranOnLoop = std::this_thread::get_id() == loopThread; }, stop.token());
   });
   while (!returned) loop.processEventsFor(5);
+  reader.join();
   EXPECT_TRUE(ranOnLoop);
 }
 
 TEST_F(QtLoop, StopRequestWakesABlockedCallWithoutTheLoopRunning) {
   std::atomic<bool> returned{false};
   std::atomic<int> runs{0};
-  std::jthread reader([&](std::stop_token stop) {
-    loop.invokeAndWait([&] { ++runs; }, stop);
+  platform::StopSource stop;
+  std::thread reader([&] {
+    loop.invokeAndWait([&] { ++runs; }, stop.token());
     returned = true;
   });
-  reader.request_stop();
+  stop.requestStop();
   reader.join();  // returns although this thread never ran the loop
   EXPECT_TRUE(returned);
   loop.processEventsFor(10);

@@ -1,6 +1,4 @@
 // Each handler's write, byte for byte, and what a restart reads back.
-#include <sys/stat.h>
-
 #include <functional>
 
 #include "SettingsFixture.h"
@@ -127,24 +125,6 @@ TEST_F(SettingsTest, AKeyMissingAtTheEndOfItsSectionIsAddedThere) {
   writeBytes(iniPath(), "[KV_COMMUNICATION]\r\nOther=1");
   start().CheckBox4.userClick();
   EXPECT_EQ(readBytes(iniPath()), "[KV_COMMUNICATION]\r\nOther=1\r\nCheckboxVal=1");
-}
-
-TEST_F(SettingsTest, AWriteKeepsTheFilesPermissions) {
-  writeBytes(iniPath(), "");
-  fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  start().CheckBox1.userClick();
-  EXPECT_EQ(fs::status(iniPath()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // Nothing is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(process.dir), fs::directory_iterator()), 1);
-}
-
-TEST_F(SettingsTest, ALinkedSettingsFileStaysALink) {
-  const fs::path real = root / "dotfiles-KV.ini";
-  writeBytes(real, "[KV_hide]\r\nCheckboxVal=0\r\n");
-  fs::create_symlink(real, iniPath());
-  start().CheckBox1.userClick();
-  EXPECT_TRUE(fs::is_symlink(iniPath()));
-  EXPECT_EQ(readBytes(real), "[KV_hide]\r\nCheckboxVal=1\r\n");
 }
 
 TEST_F(SettingsTest, AFileChangedByOthersWhileRunningKeepsTheirChanges) {

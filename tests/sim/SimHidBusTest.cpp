@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <future>
+#include <optional>
 
 #include "device/Frames.h"
 #include "sim/DemoBus.h"
 #include "sim/SimHidBus.h"
+#include "tests/support/Env.h"
 
 namespace {
 
@@ -127,9 +129,10 @@ TEST(DemoBus, OneWatchdogWithStoredResetsAndAFirmwareVersion) {
 }
 
 TEST(DemoBus, MoreWatchdogsOnRequestEachTellingItselfApart) {
-  setenv("KORVEL_SIM_WATCHDOGS", "2", 1);
+  std::optional<korvel_test::ScopedEnv> two;
+  two.emplace("KORVEL_SIM_WATCHDOGS", "2");
   sim::DemoBus bus;
-  unsetenv("KORVEL_SIM_WATCHDOGS");
+  two.reset();
   const auto infos = bus.enumerate();
   ASSERT_EQ(infos.size(), 2u);
   EXPECT_EQ(infos[0].product, "HID KORVEL");

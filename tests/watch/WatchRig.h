@@ -8,6 +8,7 @@
 
 #include "app/Program.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/TempDir.h"
 
 namespace watch_test {
 
@@ -18,8 +19,7 @@ class WatchRig : public korvel_test::FakePlatform {
   // `classLayer` replaces the fake class layer (a real one over a test bed).
   explicit WatchRig(platform::DeviceClasses* classLayer = nullptr)
       : services{makeServices(hid, notifier, classLayer ? *classLayer : deviceClasses)} {
-    std::string dir = (std::filesystem::temp_directory_path() / "korvel-watch-XXXXXX").string();
-    settingsDir_ = mkdtemp(dir.data()) ? dir : std::string();
+    settingsDir_ = korvel_test::makeTempDir("korvel-watch").string();
     process.dir = settingsDir_;
     // A class listed before the display class, whose description says nothing about displays.
     deviceClasses.classList = {{"Мониторы", "pci-class-02", false}, {"Display controller", kDisplayId, true}};

@@ -1,4 +1,5 @@
 #include "LinkRig.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,8 +59,7 @@ LinkRig::LinkRig(platform::HidBackend* bus, platform::DeviceNotifier* busNotifie
       return c;
     };
   // A folder of its own, so that handlers which store settings never meet another test's file.
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvel-link-XXXXXX").string();
-  if (mkdtemp(pattern.data())) process.dir = pattern;
+  process.dir = korvel_test::makeTempDir("korvel-link").string();
   program_ = std::make_unique<app::Program>(services_);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// Files named by UTF-8 paths, as the program's strings hold them. Windows opens files by UTF-16
+// names only; the rest of the program never sees the difference.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A path from its UTF-8 text, and back.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+// std::fopen for a path of any characters; null with errno set when it fails.
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// Replaces the file `target` by `bytes` in one step: they are written to a new file beside it,
+// flushed to the disk, and the new file is moved over the old one, taking over its permissions.
+// False when the folder, the file system or the disk refuses; the stored file is then unchanged.
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace platform
