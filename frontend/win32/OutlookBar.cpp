@@ -39,7 +39,7 @@ std::optional<LRESULT> OwnerButton::onMessage(UINT msg, WPARAM, LPARAM lp) {
 bool OutlookBar::Create(const Args& a) {
   design_ = a.design;
   model_ = a.model;
-  if (!createOwn(WS_CLIPCHILDREN, 0, a.place.parent, a.place.rect, {})) return false;
+  if (!createOwn(WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, a.place.parent, a.place.rect, {})) return false;
   for (size_t i = 0; i < model_->pages().size(); ++i) {
     const ui::OutlookBar::Page& page = model_->pages()[i];
     Page widgets;

@@ -35,6 +35,9 @@ NOTIFYICONDATAW Tray::data() const {
   return d;
 }
 
+std::wstring Tray::hint() const { return data().szTip; }
+HICON Tray::image() const { return data().hIcon; }
+
 void Tray::add() {
   NOTIFYICONDATAW d = data();
   const bool was = added_;

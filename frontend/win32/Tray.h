@@ -23,6 +23,9 @@ class Tray : public Wnd {
   // Whether the notification area shows the icon now.
   bool available() const { return added_; }
   void repaint();
+  // What the icon shows: its hint and its image (the icon handle).
+  std::wstring hint() const;
+  HICON image() const;
   // The menu as the user opens it, at a point of the screen; returns when it is closed.
   void openMenu(POINT screen);
   std::optional<LRESULT> onMessage(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -128,6 +128,17 @@ LRESULT Wnd::route(UINT msg, WPARAM wp, LPARAM lp, bool own) {
     SendMessageW(GetAncestor(hwnd_, GA_ROOT), WM_COMMAND, IDCANCEL, 0);
     return 0;
   }
+  // Tab and Shift+Tab move the focus between the window's controls, as in a dialog. The program's
+  // loop runs no dialog-key handling for its main window, so the controls do it themselves; the
+  // tab character that the key leaves behind is dropped. A new window goes on top of its
+  // siblings, so the controls lie in the reverse of their creation order, and the dialog's
+  // "previous" item is the one created next.
+  if (!own && msg == WM_KEYDOWN && wp == VK_TAB) {
+    const BOOL backwards = GetKeyState(VK_SHIFT) < 0;
+    if (HWND next = GetNextDlgTabItem(GetAncestor(hwnd_, GA_ROOT), hwnd_, !backwards)) SetFocus(next);
+    return 0;
+  }
+  if (!own && msg == WM_CHAR && wp == L'\t') return 0;
   if (own) {
     if (const std::optional<LRESULT> answer = reflect(msg, wp, lp)) return *answer;
     return DefWindowProcW(hwnd_, msg, wp, lp);

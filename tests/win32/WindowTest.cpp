@@ -1,7 +1,8 @@
 // The Windows window on real Win32 controls: the binding's rules (a user's click reaches its
 // handler once; a change by code repaints without running a handler; a drop-down selected by
 // code runs no change handler), every control at its design place at 96 and 120 dpi with its
-// caption fitting, and the window rules (no Close, no maximize).
+// caption fitting, the window rules (no Close, no maximize), the dialog keys, the notification-area
+// icon and the chooser's modal run on the real message loop.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
 #include "frontend/win32/MainWindow.h"
+#include "platform/windows/MessageLoop.h"
 #include "tests/support/FakePlatform.h"
 
 namespace {
@@ -337,6 +339,104 @@ TEST(WindowRules, NoCloseNoMaximizeAndMinimizeHides) {
   SendMessageW(w.tool->hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(w.program.Tool()->form.visible());
   EXPECT_FALSE(IsWindowVisible(w.tool->hwnd()));
+}
+
+TEST(WindowRules, TabMovesTheFocusAlongTheControlsOfThePage) {
+  Windows w;
+  app::TMainForm& m = w.m();
+  m.ShowPage(m.TabSheet6);
+  m.JvTrayIcon1.showApplication(m.form, m.application);
+  const HWND order[] = {w.of(m.CheckBox2), w.of(m.CheckBox1), w.of(m.CheckBox5), w.of(m.CheckBox7)};
+  SetFocus(order[0]);
+  for (size_t i = 1; i < std::size(order); ++i) {
+    SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(GetFocus(), order[i]) << i;
+  }
+  // The tab character that the key leaves behind types nothing into an edit field.
+  m.ShowPage(m.TabSheet7);
+  HWND edit = w.of(m.Edit1);
+  SendMessageW(edit, WM_CHAR, L'\t', 0);
+  EXPECT_EQ(m.Edit1.text(), "");
+}
+
+// Whether the notification area holds the window's icon.
+bool inTray(HWND owner) {
+  NOTIFYICONDATAW probe{};
+  probe.cbSize = sizeof probe;
+  probe.hWnd = owner;
+  probe.uID = 1;
+  return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+}
+
+TEST(Tray, ShowsTheHintAndTheLinksImageUntilTheProgramGoes) {
+  Windows w;
+  w32::Tray& tray = w.main->tray();
+  ui::TrayIcon& model = w.m().JvTrayIcon1;
+  ASSERT_TRUE(tray.available());
+  EXPECT_TRUE(inTray(tray.hwnd()));
+  EXPECT_EQ(tray.hint(), L"Quillon Desk");
+  // The program's own picture before the first discovery pass, then red or green with the link.
+  model.setImageIndex(-1);
+  const HICON own = tray.image();
+  model.setImageIndex(0);
+  const HICON red = tray.image();
+  model.setImageIndex(1);
+  const HICON green = tray.image();
+  EXPECT_NE(own, nullptr);
+  EXPECT_NE(red, nullptr);
+  EXPECT_NE(green, nullptr);
+  EXPECT_NE(red, green);
+  EXPECT_NE(own, red);
+  EXPECT_NE(own, green);
+  model.setImageIndex(0);
+  EXPECT_EQ(tray.image(), red);
+
+  // Explorer started again: the icon is added to the new notification area.
+  NOTIFYICONDATAW gone{};
+  gone.cbSize = sizeof gone;
+  gone.hWnd = tray.hwnd();
+  gone.uID = 1;
+  Shell_NotifyIconW(NIM_DELETE, &gone);
+  ASSERT_FALSE(inTray(tray.hwnd()));
+  SendMessageW(tray.hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(inTray(tray.hwnd()));
+
+  // An inactive icon leaves the area; so does the icon of a program that ends.
+  model.setActive(false);
+  EXPECT_FALSE(inTray(tray.hwnd()));
+  model.setActive(true);
+  EXPECT_TRUE(inTray(tray.hwnd()));
+  const HWND owner = tray.hwnd();
+  w.tool.reset();
+  w.chooser.reset();
+  w.main.reset();
+  EXPECT_FALSE(inTray(owner));
+}
+
+TEST(Chooser, IsModalWhileTheLoopsTimersAndPostedWorkGoOn) {
+  platform::windows::MessageLoop loop;
+  Windows w;
+  ui::Form& chooser = w.program.HID()->form;
+  HWND dialog = w.chooser->hwnd();
+  HWND main = w.main->hwnd();
+  w.m().JvTrayIcon1.showApplication(w.m().form, w.m().application);
+  int ticks = 0, posted = 0;
+  bool modalSeen = false;
+  auto timer = loop.createTimer(10, [&] {
+    if (++ticks == 3) {
+      loop.post([&] { ++posted; });
+      modalSeen = IsWindowVisible(dialog) && !IsWindowEnabled(main) && chooser.visible();
+    }
+    // The user closes the dialog with its close box.
+    if (ticks == 5) PostMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  w.win32Desktop.showModal(chooser);
+  EXPECT_TRUE(modalSeen);
+  EXPECT_GE(ticks, 5);
+  EXPECT_EQ(posted, 1);
+  EXPECT_FALSE(chooser.visible());
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_TRUE(IsWindowEnabled(main));
 }
 
 }  // namespace
