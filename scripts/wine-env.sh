@@ -21,6 +21,11 @@ korvel_wine_ready() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineserver -p60 >/dev/null 2>&1 </dev/null 9>&- || true
       wineboot -i >/dev/null 2>&1 </dev/null 9>&-
+      # Without an X display, windows (the loop's hidden one, message boxes) need Wine's null
+      # graphics driver; with one (Xvfb) they show there.
+      if [ -z "${DISPLAY:-}" ]; then
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null 9>&-
+      fi
     elif wineserver -p60 >/dev/null 2>&1 </dev/null 9>&-; then
       wineboot >/dev/null 2>&1 </dev/null 9>&-
     fi
