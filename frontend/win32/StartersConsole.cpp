@@ -15,6 +15,9 @@ bool leadsSomewhere(DWORD which) {
 }  // namespace
 
 void useStartersConsole() {
+  // The C runtime buffers standard error when it leads to a file or a pipe; the trace's lines
+  // must be out when they happen, whole, and not only when the program ends.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   const bool out = leadsSomewhere(STD_OUTPUT_HANDLE), err = leadsSomewhere(STD_ERROR_HANDLE);
   if (out && err) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;

@@ -75,7 +75,7 @@ void Wnd::toTop() { SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_N
 
 bool Wnd::createControl(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent, const RECT& r,
                         std::string_view text, HFONT font) {
-  hwnd_ = CreateWindowExW(exStyle, className, wide(text).c_str(), style | WS_CHILD | WS_CLIPSIBLINGS, r.left, r.top,
+  hwnd_ = CreateWindowExW(exStyle, className, wide(text).c_str(), style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.left, r.top,
                           r.right - r.left, r.bottom - r.top, parent, nullptr, instance(), nullptr);
   if (!hwnd_) return false;
   SetPropW(hwnd_, kProp, this);
@@ -86,7 +86,7 @@ bool Wnd::createControl(const wchar_t* className, DWORD style, DWORD exStyle, HW
 
 bool Wnd::createOwn(DWORD style, DWORD exStyle, HWND parent, const RECT& r, std::string_view text, HWND owner) {
   registerOwnClass(ownProc);
-  if (parent) style |= WS_CHILD | WS_CLIPSIBLINGS;
+  if (parent) style |= WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   creating_ = this;
   CreateWindowExW(exStyle, kClass, wide(text).c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                   parent ? parent : owner, nullptr, instance(), nullptr);

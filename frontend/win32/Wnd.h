@@ -56,6 +56,7 @@ class Wnd {
   static HINSTANCE instance();
 
  protected:
+  // Child windows are made visible, as in a dialog: what the model hides, its binding hides.
   // A control of a system window class (BUTTON, LISTBOX ...), subclassed.
   bool createControl(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent, const RECT& r,
                      std::string_view text, HFONT font);

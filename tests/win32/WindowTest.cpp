@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -339,6 +340,43 @@ TEST(WindowRules, NoCloseNoMaximizeAndMinimizeHides) {
   SendMessageW(w.tool->hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(w.program.Tool()->form.visible());
   EXPECT_FALSE(IsWindowVisible(w.tool->hwnd()));
+}
+
+// Every window inside `top`, visible or not.
+BOOL CALLBACK collect(HWND h, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+  return TRUE;
+}
+std::vector<HWND> descendants(HWND top) {
+  std::vector<HWND> all;
+  EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+TEST(WindowRules, WhatTheModelShowsIsOnTheScreen) {
+  Windows w;
+  app::TMainForm& m = w.m();
+  m.JvTrayIcon1.showApplication(m.form, m.application);
+  m.ShowPage(m.TabSheet3);
+  ASSERT_TRUE(IsWindowVisible(w.main->hwnd()));
+  // The navigation bar with both headers, the page area with the shown page and its controls.
+  EXPECT_TRUE(IsWindowVisible(w.main->bar().hwnd()));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(IsWindowVisible(w.main->bar().header(i).hwnd())) << i;
+  for (const ui::Control* c : std::initializer_list<const ui::Control*>{&m.GroupBox1, &m.Image1, &m.Image2, &m.HistoryList,
+                                                                        &m.BitBtn3, &m.TimeListBox}) {
+    SCOPED_TRACE(c->name());
+    EXPECT_TRUE(IsWindowVisible(w.of(*c)));
+  }
+  // A group's frame and caption show with the group.
+  const std::vector<HWND> inFrame = descendants(w.of(m.GroupBox1));
+  const bool frameShown = std::any_of(inFrame.begin(), inFrame.end(), [](HWND h) {
+    return (GetWindowLongW(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX && IsWindowVisible(h);
+  });
+  EXPECT_TRUE(frameShown);
+  // What the model hides stays hidden: the other pages, the controls that nothing shows.
+  EXPECT_FALSE(IsWindowVisible(w.of(m.CheckBox7)));
+  EXPECT_FALSE(IsWindowVisible(w.of(m.HistoryListBox)));
+  EXPECT_FALSE(IsWindowVisible(w.of(m.InfoButton)));
 }
 
 TEST(WindowRules, TabMovesTheFocusAlongTheControlsOfThePage) {

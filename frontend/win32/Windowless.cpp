@@ -1,0 +1,53 @@
+#include "frontend/win32/Windowless.h"
+
+#include "app/Program.h"
+#include "frontend/headless/ModelLog.h"
+#include "frontend/win32/ConsoleLog.h"
+#include "frontend/win32/WindowsServices.h"
+#include "platform/Diagnostics.h"
+#include "platform/windows/EndSessionMessages.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/WindowsDesktop.h"
+
+namespace frontend::win32 {
+
+int runWithoutWindow(const app::Options& options) {
+  ConsoleLog log;
+  struct SinkGuard {
+    explicit SinkGuard(ConsoleLog& l) { platform::setWarningSink([&l](const std::string& text) { l.warning(text); }); }
+    ~SinkGuard() { platform::setWarningSink(nullptr); }
+  } sinkGuard(log);
+  log.info(std::string("Korvel ") + app::kProgramVersion + " started without a window" +
+           (options.simulate ? ", on the simulated device" : ""));
+
+  platform::windows::MessageLoop loop;
+  platform::windows::WindowsDesktop desktop;
+  WindowsServices windowsServices(options, loop, desktop);
+  app::Program program(windowsServices.services());
+  if (!program.start()) {
+    log.info("ended: another instance runs");
+    return 0;
+  }
+  app::TMainForm& main = *program.MainForm();
+  // The end-session query says goodbye to the device when the user asked for it (and ends the
+  // program then); the session may always end. Its real end ends the program in order.
+  platform::windows::EndSessionMessages endSession(
+      loop,
+      [&] {
+        const bool told = main.WMShutdown();
+        log.notice(std::string("session end asked") + (told ? ": the device was told" : ""));
+      },
+      [&] {
+        log.notice("session ends");
+        main.Terminate();
+      });
+  {
+    headless::ModelLog modelLog(main, *program.HID(), *program.Tool(), loop, log);
+    if (options.ping) headless::selectProbeHost(main, *options.ping, log);
+    loop.run();
+  }
+  log.info("ended");
+  return 0;
+}
+
+}  // namespace frontend::win32

@@ -1,0 +1,62 @@
+#include "frontend/win32/WindowsServices.h"
+
+#include "device/TracingHidBackend.h"
+#include "platform/windows/DeviceChangeNotifier.h"
+#include "platform/windows/HidDllBackend.h"
+#include "platform/windows/IcmpEchoClient.h"
+#include "platform/windows/LocaleClock.h"
+#include "platform/windows/ModuleProcessInfo.h"
+#include "platform/windows/MutexInstance.h"
+#include "platform/windows/RunKeyAutostart.h"
+#include "platform/windows/SetupApiDeviceClasses.h"
+#include "platform/windows/ShutdownReboot.h"
+#include "sim/DemoBus.h"
+
+namespace frontend::win32 {
+namespace pw = platform::windows;
+
+struct WindowsServices::Impl {
+  explicit Impl(pw::MessageLoop& loop) : notifier(loop) {}
+  pw::LocaleClock clock;
+  pw::SetupApiDeviceClasses deviceClasses;
+  pw::IcmpEchoClient echo;
+  pw::RunKeyAutostart autostart;
+  pw::ShutdownReboot reboot{pw::ShutdownReboot::systemExit()};
+  pw::ModuleProcessInfo process;
+  pw::MutexInstance instance;
+  pw::DeviceChangeNotifier notifier;
+
+  // The HID bus: hid.dll, or the simulated one. The tracing decorator is declared last so that it
+  // goes first.
+  std::unique_ptr<pw::HidDllBackend> hidDll;
+  std::unique_ptr<sim::DemoBus> demo;
+  std::unique_ptr<device::TracingHidBackend> tracing;
+  std::unique_ptr<app::Services> services;
+};
+
+WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& loop, platform::Desktop& desktop)
+    : impl_(std::make_unique<Impl>(loop)) {
+  Impl& i = *impl_;
+  platform::HidBackend* hid = nullptr;
+  platform::DeviceNotifier* notifier = &i.notifier;
+  if (options.simulate) {
+    i.demo = std::make_unique<sim::DemoBus>();
+    hid = i.demo.get();
+    notifier = i.demo.get();
+  } else {
+    i.hidDll = std::make_unique<pw::HidDllBackend>();
+    hid = i.hidDll.get();
+  }
+  if (options.trace) {
+    i.tracing = std::make_unique<device::TracingHidBackend>(*hid);
+    hid = i.tracing.get();
+  }
+  i.services.reset(new app::Services{loop, i.clock, desktop, *hid, *notifier, i.deviceClasses, i.echo, i.autostart,
+                                     i.reboot, i.process, i.instance});
+}
+
+WindowsServices::~WindowsServices() = default;
+
+app::Services& WindowsServices::services() { return *impl_->services; }
+
+}  // namespace frontend::win32
