@@ -15,10 +15,10 @@ version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 if [ "${1:-}" = windows ]; then
   out="$here/build-windows"
-  cmake --preset windows -DKORVEL_BUILD_TESTS=OFF >/dev/null
+  cmake --preset windows >/dev/null
   cmake --build --preset windows -j "${JOBS:-$(nproc)}" --target korvel >/dev/null
-  exe=$(find "$out" -name korvel.exe -path '*frontend*' | head -n1)
-  [ -n "$exe" ] || { echo "package: korvel.exe was not built" >&2; exit 1; }
+  exe="$out/korvel.exe"
+  [ -f "$exe" ] || { echo "package: korvel.exe was not built" >&2; exit 1; }
   zip="$out/korvel-$version-win32.zip"
   rm -f "$zip"
   (cd "$(dirname "$exe")" && zip -q -9 "$zip" korvel.exe)
