@@ -24,7 +24,8 @@ korvel_wine_tray
 work=$(mktemp -d)
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  # The process that Wine made for the program need not be the one started here.
+  [ -n "$pid" ] && wine taskkill /f /im korvel.exe >/dev/null 2>&1 || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }

@@ -24,8 +24,10 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 
 MainWindow::MainWindow(app::TMainForm& model, Win32Desktop& desktop, int dpi) : m_(model) {
   // Where Windows puts new windows, then sized to the content at that monitor's dpi.
-  createOwn(kStyle, WS_EX_CONTROLPARENT, nullptr, {static_cast<LONG>(CW_USEDEFAULT), 0, static_cast<LONG>(CW_USEDEFAULT), 0},
-            m_.form.caption());
+  // No window (no desktop to make it on): nothing to build; the caller sees hwnd() null.
+  if (!createOwn(kStyle, WS_EX_CONTROLPARENT, nullptr,
+                 {static_cast<LONG>(CW_USEDEFAULT), 0, static_cast<LONG>(CW_USEDEFAULT), 0}, m_.form.caption()))
+    return;
   design_ = std::make_unique<Design>(dpi > 0 ? dpi : Design::dpiOf(hwnd()));
   tray_ = std::make_unique<Tray>(m_.JvTrayIcon1, [this] { syncWindow(); });
   build();

@@ -17,7 +17,8 @@ namespace frontend::win32 {
 
 class MainWindow : public Wnd {
  public:
-  // `dpi` 0: the dpi of the monitor that the window appears on.
+  // `dpi` 0: the dpi of the monitor that the window appears on. When Windows makes no window,
+  // hwnd() is null and nothing else may be used.
   MainWindow(app::TMainForm& model, Win32Desktop& desktop, int dpi = 0);
   ~MainWindow() override;
 

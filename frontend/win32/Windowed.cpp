@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
+
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
 #include "frontend/win32/MainWindow.h"
@@ -32,6 +34,10 @@ int runWithWindow(const app::Options& options) {
 
   // The windows render the model's three windows, in the order the program created them.
   MainWindow window(model, desktop);
+  if (!window.hwnd()) {
+    std::fprintf(stderr, "korvel: Windows made no window (error %lu)\n", GetLastError());
+    return 1;
+  }
   HidDialog chooser(*program.HID(), desktop, window.hwnd());
   ToolWindow tool(*program.Tool(), desktop);
   loop.run();

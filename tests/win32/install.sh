@@ -14,7 +14,7 @@ korvel_wine_ready
 work=$(mktemp -d)
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$pid" ] && wine taskkill /f /im korvel.exe >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,6 +31,8 @@ uninst='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvel'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 rm -rf "$dir"
 
+# A program of an earlier test on its way out would make the installer wait for its end.
+wine taskkill /f /im korvel.exe >/dev/null 2>&1 || true
 wine "$work/setup.exe" /S
 [ -f "$dir/korvel.exe" ] || fail "no korvel.exe in $dir"
 [ -f "$dir/uninstall.exe" ] || fail "no uninstaller"
@@ -42,7 +44,9 @@ wine "$dir/korvel.exe" --simulate --trace 2>"$work/trace.txt" >/dev/null &
 pid=$!
 for _ in $(seq 100); do grep -q '^trace [0-9]* out 00 13 2F [0-9A-F][1-9A-F]' "$work/trace.txt" && break; sleep 0.1; done
 grep -q '^trace ' "$work/trace.txt" || fail "the installed program sent nothing"
-kill "$pid"
+# Ended as Windows ends a program: the process that Wine made for it need not be the one started
+# here.
+wine taskkill /f /im korvel.exe >/dev/null 2>&1
 wait "$pid" 2>/dev/null || true
 pid=
 

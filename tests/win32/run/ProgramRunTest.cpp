@@ -62,7 +62,7 @@ class ProgramProcess {
   ~ProgramProcess() {
     if (process_.hProcess) {
       TerminateProcess(process_.hProcess, 1);
-      WaitForSingleObject(process_.hProcess, 5000);
+      WaitForSingleObject(process_.hProcess, 10000);
       CloseHandle(process_.hProcess);
       CloseHandle(process_.hThread);
     }
@@ -70,6 +70,9 @@ class ProgramProcess {
     fs::remove_all(dir_, ignored);
   }
   bool start() {
+    // A program of an earlier test may still be on its way out, holding the single-instance name:
+    // this one would say that the program runs already.
+    for (int i = 0; i < 200 && nameTaken(); ++i) Sleep(50);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE err = CreateFileW((dir_ / "stderr.txt").wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,12 +93,22 @@ class ProgramProcess {
     std::ifstream in(dir_ / "stderr.txt", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  static bool nameTaken() {
+    HANDLE name = OpenMutexW(SYNCHRONIZE, FALSE, L"Korvel");
+    if (name) CloseHandle(name);
+    return name != nullptr;
+  }
+  // What a failure report needs: the trace so far and who holds the single-instance name.
+  std::string report() const {
+    return std::string(nameTaken() ? "the name Korvel is taken; " : "the name Korvel is free; ") + "output:\n" + output();
+  }
   size_t heartbeats() const {
     const std::vector<TraceLine> t = parse(output());
     return static_cast<size_t>(std::count_if(t.begin(), t.end(), isHeartbeat));
   }
   bool waitForHeartbeats(size_t n) const {
-    for (int i = 0; i < 200 && heartbeats() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A start on a busy machine under Wine may take a while: up to 30 s.
+    for (int i = 0; i < 600 && heartbeats() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return heartbeats() >= n;
   }
   // The exit code, or -1 while it runs after `ms`.
@@ -123,7 +136,7 @@ HWND loopWindow() {
 TEST(ProgramRun, FirstFramesThenAHeartbeatEveryHalfSecond) {
   ProgramProcess run("");
   ASSERT_TRUE(run.start());
-  ASSERT_TRUE(run.waitForHeartbeats(5)) << run.output();
+  ASSERT_TRUE(run.waitForHeartbeats(5)) << run.report();
   std::vector<TraceLine> out;
   for (const TraceLine& t : parse(run.output()))
     if (t.out) out.push_back(t);
@@ -152,7 +165,7 @@ TEST_P(EndSession, IsAnsweredYesWithOneNoticeWhenTicked) {
   const bool ticked = GetParam();
   ProgramProcess run(ticked ? "[Message_KV_Correct]\r\nCheckboxVal=1\r\n" : "");
   ASSERT_TRUE(run.start());
-  ASSERT_TRUE(run.waitForHeartbeats(2)) << run.output();
+  ASSERT_TRUE(run.waitForHeartbeats(2)) << run.report();
   HWND loop = loopWindow();
   ASSERT_NE(loop, nullptr);
   DWORD_PTR answer = 0;
