@@ -1,8 +1,8 @@
 # Sourced by scripts/wine-env.sh: the X server of the Wine prefix. Wine's desktop process
 # (explorer, which also holds the notification area) connects to the display of whoever started
 # it and lives as long as the Wine server does, so every program of the prefix, window or not,
-# gets the same display, started before Wine's own processes. The server ends by itself when its
-# last client, that desktop process, ends with the Wine server (-terminate).
+# gets the same display, started before Wine's own processes. korvel_wine_display_end stops it
+# (and the notification area) with the prefix.
 korvel_wine_display() {
   local state
   state="$(dirname "$WINEPREFIX")/display"
@@ -11,7 +11,7 @@ korvel_wine_display() {
     flock 9
     if [ -s "$state/pid" ] && kill -0 "$(cat "$state/pid")" 2>/dev/null; then exit 0; fi
     rm -f "$state/number"
-    setsid Xvfb -displayfd 3 -terminate -screen 0 1280x800x24 -nolisten tcp \
+    setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp \
       3>"$state/number" </dev/null >/dev/null 2>&1 9>&- &
     echo $! >"$state/pid"
     for _ in $(seq 100); do [ -s "$state/number" ] && exit 0; sleep 0.05; done
@@ -33,4 +33,13 @@ korvel_wine_tray() {
       </dev/null >/dev/null 2>&1 9>&- &
     echo $! >"$state/trayer"
   ) 9>"$state/.lock"
+}
+
+# Stops the prefix's display and notification area, if they run.
+korvel_wine_display_end() {
+  local state pid
+  state="$(dirname "$WINEPREFIX")/display"
+  for pid in "$state/trayer" "$state/pid"; do
+    [ -s "$pid" ] && kill "$(cat "$pid")" 2>/dev/null || true
+  done
 }

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Echo,
                          ::testing::Values(EchoCase{"Loopback4", "127.0.0.1", platform::EchoStatus::EchoReply},
                                            EchoCase{"Loopback6", "::1", platform::EchoStatus::EchoReply},
                                            EchoCase{"Unresolvable", "no-such-host.invalid", platform::EchoStatus::Error}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EchoCase>& echoCase) { return std::string(echoCase.param.name); });
 
 TEST(DeviceClasses, TheDisplayClassIsFoundByItsGuidWithWinesOneAdapter) {
   pw::SetupApiDeviceClasses classes;

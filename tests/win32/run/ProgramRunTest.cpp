@@ -100,7 +100,9 @@ class ProgramProcess {
   }
   // What a failure report needs: the trace so far and who holds the single-instance name.
   std::string report() const {
-    return std::string(nameTaken() ? "the name Korvel is taken; " : "the name Korvel is free; ") + "output:\n" + output();
+    const long code = waitForExit(0);
+    return std::string(nameTaken() ? "the name Korvel is taken; " : "the name Korvel is free; ") +
+           (code < 0 ? "the program runs" : "the program ended with " + std::to_string(code)) + "; output:\n" + output();
   }
   size_t heartbeats() const {
     const std::vector<TraceLine> t = parse(output());
