@@ -18,6 +18,8 @@ PACKAGES=(
   # packaging: the packages, their manual pages, and the checks of the package test (systemd for
   # systemd-analyze on the units)
   dpkg-dev file help2man man-db lintian appstream desktop-file-utils systemd
+  # the Windows installer and its zip
+  nsis zip
   # the Windows program: the cross compilers with POSIX threads, and Wine to run its tests
   g++-mingw-w64-i686-posix mingw-w64-tools wine wine64 wine32:i386 locales
 )

@@ -20,6 +20,7 @@ wine_dir=""
 end_wine() {
   if [ -n "$wine_dir" ]; then
     WINEPREFIX="$wine_dir/prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$wine_dir/prefix" korvel_wine_display_end
     rm -rf "$wine_dir"
   fi
 }

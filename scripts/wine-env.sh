@@ -8,9 +8,12 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 # No Mono or Gecko: the tests need neither, and asking for them slows every new prefix.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/korvel-wine-$(id -u)/prefix}"
+# shellcheck source=scripts/wine-display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-display.sh"
 
 korvel_wine_ready() {
   local parent
+  korvel_wine_display
   parent="$(dirname "$WINEPREFIX")"
   mkdir -p "$parent"
   (
@@ -21,11 +24,9 @@ korvel_wine_ready() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineserver -p60 >/dev/null 2>&1 </dev/null 9>&- || true
       wineboot -i >/dev/null 2>&1 </dev/null 9>&-
-      # Without an X display, windows (the loop's hidden one, message boxes) need Wine's null
-      # graphics driver; with one (Xvfb) they show there.
-      if [ -z "${DISPLAY:-}" ]; then
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null 9>&-
-      fi
+      # Wine draws the windows' frames itself: with no window manager on the display, a window
+      # left to one waits two seconds for it each time it is hidden.
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null 9>&-
     elif wineserver -p60 >/dev/null 2>&1 </dev/null 9>&-; then
       wineboot >/dev/null 2>&1 </dev/null 9>&-
     fi

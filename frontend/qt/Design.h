@@ -4,9 +4,13 @@
 #include <QFont>
 #include <QRect>
 
+#include "frontend/layout/Layout.h"
+
 class QWidget;
 
 namespace frontend::qt {
+
+namespace layout = ::frontend::layout;
 
 class Design {
  public:
@@ -17,9 +21,11 @@ class Design {
   double scale() const { return scale_; }
   int px(int designPixels) const;
   QRect rect(int x, int y, int w, int h) const { return {px(x), px(y), px(w), px(h)}; }
+  QRect rect(layout::Rect r) const { return rect(r.x, r.y, r.w, r.h); }
   void place(QWidget* widget, int x, int y, int w, int h) const;
+  void place(QWidget* widget, layout::Rect r) const { place(widget, r.x, r.y, r.w, r.h); }
   // The window font: close to "MS Sans Serif" 13 px, with fallbacks that have Cyrillic.
-  QFont font(int designPixels = 13, bool bold = false) const;
+  QFont font(int designPixels = layout::kFontPixels, bool bold = false) const;
 
  private:
   double scale_;

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "frontend/qt/Layout.h"
 #include "frontend/qt/Pictures.h"
 #include "frontend/qt/QtDesktop.h"
 
@@ -15,20 +16,20 @@ HidDialog::HidDialog(device::THID& model, QtDesktop& desktop, QWidget* parent)
   setWindowIcon(pictures::programIcon());
   setFont(design_.font());
   setModal(true);
-  setFixedSize(design_.px(305), design_.px(316));  // a dialog border: not resizable
+  setFixedSize(design_.px(layout::kChooserClient.w), design_.px(layout::kChooserClient.h));  // a dialog border: not resizable
 
   auto* text = new QLabel(this);
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   text->setFont(design_.font(13, true));
-  design_.place(text, 16, 4, 272, 41);
+  design_.place(text, layout::kChooserText);
   bindings_.label(m_.StaticText1, text);
   auto* list = new QListWidget(this);
   list->viewport()->setCursor(Qt::PointingHandCursor);
-  design_.place(list, 0, 48, 305, 233);
+  design_.place(list, layout::kDevListBox);
   bindings_.list(m_.DevListBox, list);
   auto* ok = new QPushButton(this);
-  design_.place(ok, 115, 286, 75, 25);
+  design_.place(ok, layout::kChooserOk);
   bindings_.button(m_.Button1, ok);
 
   desktop.registerWindow(m_.form, this);

@@ -31,8 +31,6 @@
 namespace frontend::qt {
 namespace {
 
-void place(const Design& d, QWidget* w, const QRect& r) { d.place(w, r.x(), r.y(), r.width(), r.height()); }
-
 QLabel* framedText(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -55,12 +53,12 @@ MainWindow::MainWindow(app::TMainForm& model, QtDesktop& desktop) : m_(model), d
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   content_ = new QWidget;
-  content_->setFixedSize(design_.px(layout::kClient.width()), design_.px(layout::kClient.height()));
+  content_->setFixedSize(design_.px(layout::kClient.w), design_.px(layout::kClient.h));
   scroll->setWidget(content_);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(scroll);
-  setMinimumSize(design_.px(layout::kMinimum.width()), design_.px(layout::kMinimum.height()));
+  setMinimumSize(design_.px(layout::kMinimum.w), design_.px(layout::kMinimum.h));
   // The window has no maximize command, and a window manager that offers one anyway (openbox)
   // must not make it larger than its design: the layout is fixed.
   setMaximumSize(content_->size());
@@ -71,7 +69,7 @@ MainWindow::MainWindow(app::TMainForm& model, QtDesktop& desktop) : m_(model), d
   buildPictures();
   buildStatus();
   auto* bar = new OutlookBarWidget(m_.JvOutlookBar1, design_, bindings_, content_);
-  place(design_, bar, layout::kOutlookBar);
+  design_.place(bar, layout::kOutlookBar);
   buildPages();
   buildBottomAndHidden();
 
@@ -96,14 +94,14 @@ bool MainWindow::trayAvailable() const { return tray_ && tray_->available(); }
 void MainWindow::buildPictures() {
   struct Picture {
     ui::Image& model;
-    QRect rect;
+    layout::Rect rect;
     QPixmap pixmap;
     bool hand;
   };
   const Picture all[] = {
-      {m_.Image9, layout::kImage9, pictures::logo(design_, layout::kImage9.size()), true},
-      {m_.Image1, layout::kImage1, pictures::header(design_, layout::kImage1.size()), false},
-      {m_.Image2, layout::kImage2, pictures::streetMap(design_, layout::kImage2.size()), true},
+      {m_.Image9, layout::kImage9, pictures::logo(design_, qsize(layout::kImage9.size())), true},
+      {m_.Image1, layout::kImage1, pictures::header(design_, qsize(layout::kImage1.size())), false},
+      {m_.Image2, layout::kImage2, pictures::streetMap(design_, qsize(layout::kImage2.size())), true},
       // Hot spots over the header: they show the header's own parts.
       {m_.Image3, layout::kImage3, {}, true},
       {m_.Image8, layout::kImage8, {}, true},
@@ -115,7 +113,7 @@ void MainWindow::buildPictures() {
   std::map<const ui::Image*, PictureBox*> widgets;
   for (const Picture& p : all) {
     auto* w = new PictureBox(content_, p.pixmap);
-    place(design_, w, p.rect);
+    design_.place(w, p.rect);
     if (p.hand) w->setCursor(Qt::PointingHandCursor);
     bindings_.image(p.model, w);
     widgets[&p.model] = w;
@@ -135,79 +133,78 @@ void MainWindow::buildPictures() {
 void MainWindow::buildStatus() {
   auto* status = new QGroupBox(content_);
   status->setAutoFillBackground(true);
-  place(design_, status, layout::kGroupBox3);
+  design_.place(status, layout::kGroupBox3);
   bindings_.group(m_.GroupBox3, status);
   auto* link = framedText(status);
-  design_.place(link, 8, 18, 265, 22);
+  design_.place(link, layout::kStaticText2);
   bindings_.label(m_.StaticText2, link);
   const std::pair<ui::Label*, ui::Label*> versions[] = {{&m_.GroupBoxDeviceVersion, &m_.Label4},
                                                         {&m_.GroupBoxProgramVersion, &m_.Label3}};
-  int x = 8;
+  const layout::Rect places[] = {layout::kDeviceVersionGroup, layout::kProgramVersionGroup};
+  int i = 0;
   for (const auto& [groupModel, labelModel] : versions) {
     auto* group = new QGroupBox(status);
-    design_.place(group, x, 44, 128, 47);
+    design_.place(group, places[i++]);
     bindings_.group(*groupModel, group);
     auto* label = new QLabel(group);
-    design_.place(label, 10, 20, 108, 18);
+    design_.place(label, layout::kVersionLabel);
     bindings_.label(*labelModel, label);
-    x += 137;
   }
 }
 
 void MainWindow::buildPages() {
   auto* frame = new QGroupBox(content_);
   frame->setAutoFillBackground(true);
-  place(design_, frame, layout::kGroupBox1);
+  design_.place(frame, layout::kGroupBox1);
   bindings_.group(m_.GroupBox1, frame);
   pages_ = new PageArea(m_.PageControl1, design_, frame);
-  place(design_, pages_, layout::kPageControl);
+  design_.place(pages_, layout::kPageControl);
   const Design& d = design_;
 
-  auto button = [&](QWidget* page, ui::Button& model, QRect r) {
+  auto button = [&](QWidget* page, ui::Button& model, layout::Rect r) {
     auto* w = new QPushButton(page);
-    place(d, w, r);
+    d.place(w, r);
     bindings_.button(model, w);
     return w;
   };
-  auto list = [&](QWidget* page, ui::ListBox& model, QRect r) {
+  auto list = [&](QWidget* page, ui::ListBox& model, layout::Rect r) {
     auto* w = new QListWidget(page);
-    place(d, w, r);
+    d.place(w, r);
     bindings_.list(model, w);
     return w;
   };
-  auto combo = [&](QWidget* page, ui::ComboBox& model, QRect r) {
+  auto combo = [&](QWidget* page, ui::ComboBox& model, layout::Rect r) {
     auto* w = new QComboBox(page);
-    place(d, w, r);
+    d.place(w, r);
     bindings_.comboBox(model, w);
   };
-  // A column of check boxes, one every 28 px from the page's top.
+  // A column of check boxes from the page's top.
   auto checks = [&](QWidget* page, std::initializer_list<ui::CheckBox*> models) {
-    int y = 16;
+    int row = 0;
     for (ui::CheckBox* model : models) {
       auto* w = new QCheckBox(page);
-      d.place(w, 12, y, 345, 19);
+      d.place(w, layout::checkBoxRow(row++));
       bindings_.checkBox(*model, w);
-      y += 28;
     }
   };
-  auto framed = [&](QWidget* page, ui::Label& model, QRect r) {
+  auto framed = [&](QWidget* page, ui::Label& model, layout::Rect r) {
     QLabel* w = framedText(page);
-    place(d, w, r);
+    d.place(w, r);
     bindings_.label(model, w);
   };
 
   // "Статистика(прибор)"
   QWidget* p = pages_->page(m_.TabSheet3);
-  button(p, m_.BitBtn2, {8, 8, 170, 25});
-  list(p, m_.TimeListBox, {8, 40, 345, 164});
-  button(p, m_.BitBtn3, {8, 212, 170, 25});
+  button(p, m_.BitBtn2, layout::kBitBtn2);
+  list(p, m_.TimeListBox, layout::kTimeListBox);
+  button(p, m_.BitBtn3, layout::kBitBtn3);
 
   // "Обратный отсчет(прибор)"
   p = pages_->page(m_.TabSheet1);
   auto* countdown = new QGroupBox(p);
-  d.place(countdown, 8, 8, 345, 60);
+  d.place(countdown, layout::kGroupBox4);
   bindings_.group(m_.GroupBox4, countdown);
-  combo(countdown, m_.ComboBox2, {12, 26, 321, 22});
+  combo(countdown, m_.ComboBox2, layout::kComboBox2);
 
   // "Настройки (прибор)"
   p = pages_->page(m_.TabSheet5);
@@ -216,32 +213,32 @@ void MainWindow::buildPages() {
   // "Связь (ПИНГ)": the two picture buttons to the right of the edit field and the host list.
   p = pages_->page(m_.TabSheet7);
   auto* host = new QLineEdit(p);
-  d.place(host, 8, 8, 305, 22);
+  d.place(host, layout::kEdit1);
   bindings_.edit(m_.Edit1, host);
-  button(p, m_.BitBtn1, {321, 6, 32, 26})->setIcon(pictures::glyph(pictures::Glyph::Add));
-  combo(p, m_.ComboBox1, {8, 38, 305, 22});
-  button(p, m_.BitBtn4, {321, 36, 32, 26})->setIcon(pictures::glyph(pictures::Glyph::Delete));
-  list(p, m_.ListBox1, {8, 68, 345, 170});
+  button(p, m_.BitBtn1, layout::kBitBtn1)->setIcon(pictures::glyph(pictures::Glyph::Add));
+  combo(p, m_.ComboBox1, layout::kComboBox1);
+  button(p, m_.BitBtn4, layout::kBitBtn4)->setIcon(pictures::glyph(pictures::Glyph::Delete));
+  list(p, m_.ListBox1, layout::kListBox1);
 
   // "Видеоадаптеры (программа)"
   p = pages_->page(m_.TabSheet4);
   auto* tree = new QTreeWidget(p);
   tree->setHeaderHidden(true);
-  tree->setIndentation(d.px(19));
+  tree->setIndentation(d.px(layout::kTreeIndent));
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  d.place(tree, 8, 8, 345, 84);
+  d.place(tree, layout::kDeviceTreeView);
   bindings_.tree(m_.DeviceTreeView, tree);
-  framed(p, m_.StaticText1, {8, 98, 345, 20});
-  framed(p, m_.StaticText3, {8, 122, 345, 20});
-  button(p, m_.BitBtn5, {8, 147, 210, 25});
+  framed(p, m_.StaticText1, layout::kStaticText1);
+  framed(p, m_.StaticText3, layout::kStaticText3);
+  button(p, m_.BitBtn5, layout::kBitBtn5);
   auto* rule = new QFrame(p);
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
-  d.place(rule, 8, 179, 345, 3);
+  d.place(rule, layout::kRule);
   auto* action = new QLabel(p);
-  d.place(action, 8, 185, 345, 17);
+  d.place(action, layout::kStaticText4);
   bindings_.label(m_.StaticText4, action);
-  combo(p, m_.ComboBox3, {8, 204, 345, 22});
+  combo(p, m_.ComboBox3, layout::kComboBox3);
 
   // "Настройки (программы)"
   p = pages_->page(m_.TabSheet6);
@@ -252,25 +249,24 @@ void MainWindow::buildPages() {
 
 void MainWindow::buildBottomAndHidden() {
   auto* bottom = new QListWidget(content_);
-  place(design_, bottom, layout::kHistoryList);
+  design_.place(bottom, layout::kHistoryList);
   bindings_.list(m_.HistoryList, bottom);
 
   // Controls that the window holds and nothing ever shows.
   auto* trace = new QListWidget(content_);
-  design_.place(trace, 0, 0, 281, 97);
+  design_.place(trace, layout::kHistoryListBox);
   bindings_.list(m_.HistoryListBox, trace);
   auto* info = new QPushButton(content_);
-  design_.place(info, 0, 0, 75, 25);
+  design_.place(info, layout::kInfoButton);
   bindings_.button(m_.InfoButton, info);
   auto* outputs = new QGroupBox(content_);
-  design_.place(outputs, 0, 0, 281, 80);
+  design_.place(outputs, layout::kGroupBox5);
   bindings_.group(m_.GroupBox5, outputs);
-  int x = 8;
+  int n = 0;
   for (ui::Switch* sw : {&m_.JvSwitch1, &m_.JvSwitch2, &m_.JvSwitch3, &m_.JvSwitch4, &m_.JvSwitch5, &m_.JvSwitch6}) {
     auto* w = new ToggleSwitch(outputs);
-    design_.place(w, x, 20, 44, 44);
+    design_.place(w, layout::kFirstSwitch.translated(n++ * layout::kSwitchStep, 0));
     bindings_.toggle(*sw, w);
-    x += 45;
   }
 }
 

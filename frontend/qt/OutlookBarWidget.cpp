@@ -9,24 +9,6 @@
 #include "frontend/qt/PictureBox.h"
 
 namespace frontend::qt {
-namespace {
-
-pictures::Glyph glyphFor(const std::string& name) {
-  using pictures::Glyph;
-  if (name == "OutlookStatistics") return Glyph::Statistics;
-  if (name == "OutlookCountdown") return Glyph::Countdown;
-  if (name == "OutlookDeviceSettings") return Glyph::DeviceSettings;
-  if (name == "OutlookDeviceList") return Glyph::DeviceList;
-  if (name == "OutlookPing") return Glyph::Ping;
-  if (name == "OutlookAdapters") return Glyph::Adapters;
-  if (name == "OutlookProgramSettings") return Glyph::ProgramSettings;
-  return Glyph::Update;
-}
-
-constexpr int kButtonWidth = 230;
-constexpr int kButtonHeight = 62;
-
-}  // namespace
 
 OutlookBarWidget::OutlookBarWidget(ui::OutlookBar& model, const Design& design, Bindings& bindings, QWidget* parent)
     : QWidget(parent), model_(model), design_(design) {
@@ -58,8 +40,8 @@ OutlookBarWidget::OutlookBarWidget(ui::OutlookBar& model, const Design& design, 
     for (ui::Button* button : page.buttons) {
       auto* tool = new QToolButton(widgets.content);
       tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      tool->setIcon(pictures::glyph(glyphFor(button->name())));
-      tool->setIconSize(QSize(design.px(32), design.px(32)));
+      tool->setIcon(pictures::glyph(::frontend::pictures::glyphForButton(button->name())));
+      tool->setIconSize(QSize(design.px(layout::kOutlookGlyph), design.px(layout::kOutlookGlyph)));
       tool->setFont(design.font(13, true));
       tool->setCursor(Qt::PointingHandCursor);
       QObject::connect(tool, &QToolButton::clicked, this, [this, button] { model_.userClickButton(*button); });
@@ -115,11 +97,11 @@ void OutlookBarWidget::arrange() {
       boardSize_ = page.content->size();
       page.content->setPicture(pictures::board(Design(1.0), boardSize_));
     }
-    const int bw = design_.px(kButtonWidth), bh = design_.px(kButtonHeight);
-    int by = design_.px(10);
+    const int bw = design_.px(layout::kOutlookButton.w), bh = design_.px(layout::kOutlookButton.h);
+    int by = design_.px(layout::kOutlookButtonTop);
     for (auto& [button, tool] : page.buttons) {
       tool->setGeometry((width() - bw) / 2, by, bw, bh);
-      by += bh + design_.px(8);
+      by += bh + design_.px(layout::kOutlookButtonGap);
     }
     y += contentHeight;
   }

@@ -6,11 +6,12 @@
 #include <QTabBar>
 #include <algorithm>
 
+#include "frontend/qt/Layout.h"
+
 namespace frontend::qt {
 namespace {
-// The tab's height in the design; a larger font (or dpi) gets the height its caption needs.
-constexpr int kTabHeight = 20;
-// A caption with the deepest descender and the tallest brackets of the page captions.
+// A caption with the deepest descender and the tallest brackets of the page captions: a larger
+// font (or dpi) gets the tab height this caption needs, never less than the design's.
 const char* const kTallestCaption = "Настройки (прибор)";
 }
 
@@ -33,13 +34,14 @@ PageArea::PageArea(ui::PageControl& model, const Design& design, QWidget* parent
     stack_->addWidget(page);
     pages_[sheet] = page;
   }
-  const QRect area = design.rect(0, 0, 365, 269);
+  const QRect area = design.rect(0, 0, layout::kPageControl.w, layout::kPageControl.h);
   tabs_->addTab(QString::fromUtf8(kTallestCaption));
-  const int tabHeight = std::max(design.px(kTabHeight), tabs_->sizeHint().height());
+  const int tabHeight = std::max(design.px(layout::kTabHeight), tabs_->sizeHint().height());
   tabs_->removeTab(0);
   tabs_->setGeometry(0, 0, area.width(), tabHeight);
   frame->setGeometry(0, tabHeight - 1, area.width(), area.height() - tabHeight + 1);
-  stack_->setGeometry(design.px(2), design.px(2), frame->width() - design.px(4), frame->height() - design.px(4));
+  const int inset = design.px(layout::kPageInset);
+  stack_->setGeometry(inset, inset, frame->width() - 2 * inset, frame->height() - 2 * inset);
 }
 
 void PageArea::bind(Bindings& bindings) {

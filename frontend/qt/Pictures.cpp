@@ -11,10 +11,13 @@
 #include <functional>
 
 #include "app/Vendor.h"
+#include "frontend/pictures/PictureIds.h"
 #include "frontend/qt/Layout.h"
 
 namespace frontend::qt::pictures {
 namespace {
+
+using ::frontend::pictures::kIconSizes;
 
 const Design kUnit(1.0);  // fonts in design pixels; the painter's transform scales them
 
@@ -45,7 +48,7 @@ QPixmap square(int size, const std::function<void(QPainter&)>& draw) {
 
 QIcon iconOf(const std::function<void(QPainter&)>& draw) {
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64}) icon.addPixmap(square(size, draw));
+  for (int size : kIconSizes) icon.addPixmap(square(size, draw));
   return icon;
 }
 
@@ -115,6 +118,9 @@ void drawLogoMark(QPainter& p, const QRectF& box) {
   p.restore();
 }
 
+// A hot spot of the header, in the header picture's coordinates.
+QRect spot(layout::Rect r) { return qrect(layout::inHeader(r)); }
+
 }  // namespace
 
 QPixmap logo(const Design& design, QSize size) {
@@ -153,7 +159,7 @@ QPixmap header(const Design& design, QSize size) {
     p.drawLine(QPointF(8, 108), QPointF(all.width() - 8, 108));
 
     // Logo part (Image3).
-    const QRectF logoPart = inHeader(kImage3);
+    const QRectF logoPart = spot(kImage3);
     drawLogoMark(p, QRectF(logoPart.x() + 14, logoPart.y() + 18, 64, 64));
     p.setPen(Qt::white);
     p.setFont(kUnit.font(30, true));
@@ -165,7 +171,7 @@ QPixmap header(const Design& design, QSize size) {
 
     // Street address (Image8).
     p.setPen(Qt::white);
-    fitText(p, QRectF(inHeader(kImage8)).intersected(all), QString::fromUtf8(app::vendor::kStreetAddress), 14, true);
+    fitText(p, QRectF(spot(kImage8)).intersected(all), QString::fromUtf8(app::vendor::kStreetAddress), 14, true);
 
     // The band's title, and a caption above each contact hot spot.
     p.setPen(QColor(200, 218, 245));
@@ -174,17 +180,17 @@ QPixmap header(const Design& design, QSize size) {
                QString::fromUtf8("Поддержка и обновления:\nпишите и звоните"));
     p.setFont(kUnit.font(10));
     const std::pair<QRect, const char*> captions[] = {
-        {inHeader(kImage4), "E-mail"}, {inHeader(kImage5), "Мессенджер"}, {inHeader(kImage7), "Логин"}};
+        {spot(kImage4), "E-mail"}, {spot(kImage5), "Мессенджер"}, {spot(kImage7), "Логин"}};
     for (const auto& [spot, caption] : captions)
       p.drawText(QRectF(spot.x(), 109, spot.width(), 12), Qt::AlignCenter, QString::fromUtf8(caption));
     p.setFont(kUnit.font(11));
-    p.drawText(QRectF(inHeader(kImage8).x(), 46, inHeader(kImage8).width() - 3, 40), Qt::AlignCenter,
+    p.drawText(QRectF(spot(kImage8).x(), 46, spot(kImage8).width() - 3, 40), Qt::AlignCenter,
                QString::fromUtf8("Сторожевые таймеры USB для ПК,\nсерверов и майнинг-ферм"));
     p.setPen(Qt::white);
-    fitText(p, inHeader(kImage4), QString::fromUtf8(app::vendor::kEmail), 12, true);
-    fitText(p, inHeader(kImage5), QString::fromUtf8(app::vendor::kMessengerNumber1), 12, true);
-    fitText(p, inHeader(kImage6), QString::fromUtf8(app::vendor::kMessengerNumber2), 12, true);
-    fitText(p, QRectF(inHeader(kImage7)).intersected(all), QString::fromUtf8(app::vendor::kMessengerLogin), 12, true);
+    fitText(p, spot(kImage4), QString::fromUtf8(app::vendor::kEmail), 12, true);
+    fitText(p, spot(kImage5), QString::fromUtf8(app::vendor::kMessengerNumber1), 12, true);
+    fitText(p, spot(kImage6), QString::fromUtf8(app::vendor::kMessengerNumber2), 12, true);
+    fitText(p, QRectF(spot(kImage7)).intersected(all), QString::fromUtf8(app::vendor::kMessengerLogin), 12, true);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "frontend/pictures/PictureIds.h"
 #include "frontend/qt/Design.h"
 
 namespace frontend::qt::pictures {
@@ -19,7 +20,7 @@ QIcon emblem(int imageIndex);
 // The program's own icon: the window icon and the tray icon's own picture.
 QIcon programIcon();
 
-enum class Glyph { Statistics, Countdown, DeviceSettings, DeviceList, Ping, Adapters, ProgramSettings, Update, Add, Delete };
+using Glyph = ::frontend::pictures::Glyph;
 QIcon glyph(Glyph kind);
 
 }  // namespace frontend::qt::pictures

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 
+#include "frontend/qt/Layout.h"
 #include "frontend/qt/Pictures.h"
 #include "frontend/qt/QtDesktop.h"
 
@@ -21,19 +22,19 @@ ToolWindow::ToolWindow(watch::TTool& model, QtDesktop& desktop) : m_(model), des
   setObjectName(QString::fromStdString(m_.form.name()));
   setWindowIcon(pictures::programIcon());
   setFont(design_.font());
-  setFixedSize(design_.px(380), design_.px(122));
+  setFixedSize(design_.px(layout::kToolClient.w), design_.px(layout::kToolClient.h));
 
   auto* text = new QLabel(this);
   text->setAlignment(Qt::AlignCenter);
-  design_.place(text, 8, 12, 364, 18);
+  design_.place(text, layout::kToolText);
   bindings_.label(m_.StaticText1, text);
   auto* bar = new QProgressBar(this);
   bar->setTextVisible(false);
-  design_.place(bar, 8, 40, 364, 20);
+  design_.place(bar, layout::kToolBar);
   bindings_.progress(m_.ProgressBar1, bar);
   auto* cancel = new QPushButton(this);
   cancel->setCursor(Qt::PointingHandCursor);
-  design_.place(cancel, 152, 80, 75, 25);
+  design_.place(cancel, layout::kToolCancel);
   bindings_.button(m_.BitBtn1, cancel);
 
   desktop.registerWindow(m_.form, this);

@@ -1,5 +1,5 @@
 // korvel.exe: the arguments as Windows gives them (UTF-16), the answers that need no run, then the
-// program.
+// program, with its window or, with --headless, without one.
 #include <windows.h>
 // After windows.h:
 #include <shellapi.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "frontend/win32/StartersConsole.h"
+#include "frontend/win32/Windowed.h"
 #include "frontend/win32/Windowless.h"
 #include "platform/windows/Wide.h"
 
@@ -18,8 +20,9 @@ int main() {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(platform::windows::narrow(argv[i]));
   LocalFree(argv);
-  SetConsoleOutputCP(CP_UTF8);
+  frontend::win32::useStartersConsole();
   app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
-  return frontend::win32::runWithoutWindow(options);
+  if (options.headless) return frontend::win32::runWithoutWindow(options);
+  return frontend::win32::runWithWindow(options);
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The notification-area icon of the main window: hint, image, menu and double click from and to
+// the model, through Shell_NotifyIconW. It lives in a hidden top-level window of its own, which
+// also hears "TaskbarCreated": when Explorer starts again, the icon is added again.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+
+#include "frontend/win32/Design.h"
+#include "frontend/win32/Wnd.h"
+#include "ui/Form.h"
+
+namespace frontend::win32 {
+
+class Tray : public Wnd {
+ public:
+  static constexpr UINT kCallback = WM_APP + 1;
+
+  // `onAvailabilityChanged` runs when the icon comes or goes from the notification area.
+  Tray(ui::TrayIcon& model, std::function<void()> onAvailabilityChanged);
+  ~Tray() override;
+  // Whether the notification area shows the icon now.
+  bool available() const { return added_; }
+  void repaint();
+  // What the icon shows: its hint and its image (the icon handle).
+  std::wstring hint() const;
+  HICON image() const;
+  // The menu as the user opens it, at a point of the screen; returns when it is closed.
+  void openMenu(POINT screen);
+  std::optional<LRESULT> onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void add();
+  void remove();
+  NOTIFYICONDATAW data() const;
+
+  ui::TrayIcon& model_;
+  std::function<void()> onAvailabilityChanged_;
+  Design design_;  // icons at the system's small icon size
+  UINT taskbarCreated_ = 0;
+  bool added_ = false;
+};
+
+}  // namespace frontend::win32

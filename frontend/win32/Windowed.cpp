@@ -1,0 +1,47 @@
+#include "frontend/win32/Windowed.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "app/Program.h"
+#include "frontend/win32/Dialogs.h"
+#include "frontend/win32/MainWindow.h"
+#include "frontend/win32/Win32Desktop.h"
+#include "frontend/win32/WindowsServices.h"
+#include "platform/windows/EndSessionMessages.h"
+#include "platform/windows/MessageLoop.h"
+
+namespace frontend::win32 {
+
+int runWithWindow(const app::Options& options) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES |
+                                                                        ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  platform::windows::MessageLoop loop;
+  Win32Desktop desktop;
+  WindowsServices windowsServices(options, loop, desktop);
+  app::Program program(windowsServices.services());
+  if (!program.start()) return 0;
+
+  app::TMainForm& model = *program.MainForm();
+  // The end-session query says goodbye to the device when the user asked for it (and ends the
+  // program then); the session may always end. Its real end ends the program in order.
+  platform::windows::EndSessionMessages endSession(
+      loop, [&] { model.WMShutdown(); }, [&] { model.Terminate(); });
+
+  // The windows render the model's three windows, in the order the program created them.
+  MainWindow window(model, desktop);
+  if (!window.hwnd()) {
+    std::fprintf(stderr, "korvel: Windows made no window (error %lu)\n", GetLastError());
+    return 1;
+  }
+  HidDialog chooser(*program.HID(), desktop, window.hwnd());
+  ToolWindow tool(*program.Tool(), desktop);
+  loop.run();
+  return 0;
+}
+
+}  // namespace frontend::win32

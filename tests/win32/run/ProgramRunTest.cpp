@@ -1,0 +1,186 @@
+// korvel.exe with its window, run as a process under Wine on the simulated device with the report
+// trace: what went over the link in its first seconds, and the end-session query that another
+// program sends it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TraceLine {
+  long ms;
+  bool out;
+  std::vector<int> bytes;
+};
+
+std::vector<TraceLine> parse(const std::string& text) {
+  std::vector<TraceLine> trace;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word, direction;
+    TraceLine t{};
+    if (!(words >> word) || word != "trace" || !(words >> t.ms >> direction)) continue;
+    t.out = direction == "out";
+    std::string hex;
+    while (words >> hex) t.bytes.push_back(std::stoi(hex, nullptr, 16));
+    trace.push_back(std::move(t));
+  }
+  return trace;
+}
+
+bool isOnly(const TraceLine& t, std::initializer_list<int> prefix) {
+  return t.bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), t.bytes.begin()) &&
+         std::all_of(t.bytes.begin() + static_cast<long>(prefix.size()), t.bytes.end(), [](int b) { return b == 0; });
+}
+bool isHeartbeat(const TraceLine& t) {
+  return t.out && t.bytes.size() > 3 && t.bytes[1] == 19 && t.bytes[2] == 47 && !isOnly(t, {0, 19, 47});
+}
+
+// korvel.exe copied into a folder of its own (KV.ini goes beside it), its standard error in a file.
+class ProgramProcess {
+ public:
+  explicit ProgramProcess(const std::string& settings) {
+    dir_ = fs::temp_directory_path() / ("korvel-run-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+    fs::copy_file(KORVEL_PROGRAM, dir_ / "korvel.exe");
+    if (!settings.empty()) std::ofstream(dir_ / "KV.ini", std::ios::binary) << settings;
+  }
+  ~ProgramProcess() {
+    if (process_.hProcess) {
+      TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 10000);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  bool start() {
+    // A program of an earlier test may still be on its way out, holding the single-instance name:
+    // this one would say that the program runs already.
+    for (int i = 0; i < 200 && nameTaken(); ++i) Sleep(50);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE err = CreateFileW((dir_ / "stderr.txt").wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (err == INVALID_HANDLE_VALUE) return false;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = err;
+    si.hStdError = err;
+    std::wstring command = L"\"" + (dir_ / "korvel.exe").wstring() + L"\" --simulate --trace";
+    const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir_.wstring().c_str(),
+                                   &si, &process_);
+    CloseHandle(err);
+    return ok != FALSE;
+  }
+  std::string output() const {
+    std::ifstream in(dir_ / "stderr.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static bool nameTaken() {
+    HANDLE name = OpenMutexW(SYNCHRONIZE, FALSE, L"Korvel");
+    if (name) CloseHandle(name);
+    return name != nullptr;
+  }
+  // What a failure report needs: the trace so far and who holds the single-instance name.
+  std::string report() const {
+    const long code = waitForExit(0);
+    return std::string(nameTaken() ? "the name Korvel is taken; " : "the name Korvel is free; ") +
+           (code < 0 ? "the program runs" : "the program ended with " + std::to_string(code)) + "; output:\n" + output();
+  }
+  size_t heartbeats() const {
+    const std::vector<TraceLine> t = parse(output());
+    return static_cast<size_t>(std::count_if(t.begin(), t.end(), isHeartbeat));
+  }
+  bool waitForHeartbeats(size_t n) const {
+    // A start on a busy machine under Wine may take a while: up to 30 s.
+    for (int i = 0; i < 600 && heartbeats() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return heartbeats() >= n;
+  }
+  // The exit code, or -1 while it runs after `ms`.
+  long waitForExit(DWORD ms) const {
+    if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return static_cast<long>(code);
+  }
+
+ private:
+  fs::path dir_;
+  PROCESS_INFORMATION process_{};
+};
+
+// The program's loop window, which hears what Windows broadcasts to top-level windows.
+HWND loopWindow() {
+  for (int i = 0; i < 100; ++i) {
+    if (HWND h = FindWindowW(L"KorvelMessageLoop", nullptr)) return h;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+TEST(ProgramRun, FirstFramesThenAHeartbeatEveryHalfSecond) {
+  ProgramProcess run("");
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.waitForHeartbeats(5)) << run.report();
+  std::vector<TraceLine> out;
+  for (const TraceLine& t : parse(run.output()))
+    if (t.out) out.push_back(t);
+  ASSERT_GE(out.size(), 3u);
+  for (const TraceLine& t : out) EXPECT_EQ(t.bytes.size(), 65u);
+  // The first tick after the link: both queries, then a Heartbeat, together.
+  EXPECT_TRUE(isOnly(out[0], {0, 90, 95, 70}));
+  EXPECT_TRUE(isOnly(out[1], {0, 100, 105, 100}));
+  EXPECT_TRUE(isHeartbeat(out[2]));
+  EXPECT_LE(out[2].ms - out[0].ms, 100);
+  std::vector<TraceLine> beats;
+  std::copy_if(out.begin(), out.end(), std::back_inserter(beats), isHeartbeat);
+  for (size_t i = 1; i < beats.size(); ++i) {
+    EXPECT_GE(beats[i].ms - beats[i - 1].ms, 250) << "Heartbeat " << i;
+    EXPECT_LE(beats[i].ms - beats[i - 1].ms, 1000) << "Heartbeat " << i;
+  }
+  const double period = static_cast<double>(beats.back().ms - beats.front().ms) / static_cast<double>(beats.size() - 1);
+  EXPECT_NEAR(period, 500, 75);
+}
+
+// The end-session query from another program: always "may end"; the notice once, and the end of
+// the program, when the box asks for it.
+class EndSession : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndSession, IsAnsweredYesWithOneNoticeWhenTicked) {
+  const bool ticked = GetParam();
+  ProgramProcess run(ticked ? "[Message_KV_Correct]\r\nCheckboxVal=1\r\n" : "");
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.waitForHeartbeats(2)) << run.report();
+  HWND loop = loopWindow();
+  ASSERT_NE(loop, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutW(loop, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+  EXPECT_EQ(answer, 1u);
+  if (ticked) EXPECT_EQ(run.waitForExit(5000), 0);
+  else EXPECT_EQ(run.waitForExit(600), -1);  // it goes on feeding the device
+  const std::vector<TraceLine> trace = parse(run.output());
+  const auto notices = std::count_if(trace.begin(), trace.end(), [](const TraceLine& t) { return t.out && isOnly(t, {0, 19, 47}); });
+  EXPECT_EQ(notices, ticked ? 1 : 0) << run.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Notice, EndSession, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Ticked" : "Clear"); });
+
+}  // namespace
