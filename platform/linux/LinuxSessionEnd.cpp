@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/linux/EndSignals.h"
+#include "platform/linux/SdBusTimeout.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,15 +54,6 @@ const char* signalName(int signal) {
     case SIGINT: return "SIGINT";
   }
   return "signal";
-}
-
-int pollTimeoutMs(sd_bus* bus) {
-  uint64_t until = 0;
-  if (!bus || sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-  return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999) / 1000);
 }
 
 }  // namespace
@@ -164,7 +156,7 @@ struct LinuxSessionEnd::Watcher {
         fds[2] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
         n = 3;
       }
-      if (poll(fds, n, pollTimeoutMs(bus)) < 0 && errno != EINTR) break;
+      if (poll(fds, n, sdBusPollTimeoutMs(bus)) < 0 && errno != EINTR) break;
       if (fds[0].revents & POLLIN) {
         // Each byte is one signal's number; the first names the announcement, and the program
         // ignores the ones that follow on its way out.

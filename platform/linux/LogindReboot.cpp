@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Diagnostics.h"
+#include "platform/linux/SdBusTimeout.h"
 
 namespace platform::linux_ {
 
@@ -46,15 +47,6 @@ int newRebootCall(sd_bus* bus, sd_bus_message** call) {
 }
 
 uint64_t usec(std::chrono::milliseconds ms) { return static_cast<uint64_t>(ms.count()) * 1000u; }
-
-int pollTimeoutMs(sd_bus* bus) {
-  uint64_t until = 0;
-  if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-  return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999) / 1000);
-}
 
 // One request, from the sending to the answer, served by its own bus connection; `stopFd`
 // becoming readable abandons it.
@@ -93,7 +85,7 @@ Outcome askLogind(std::chrono::milliseconds timeout, int stopFd) {
       break;
     }
     pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}, {stopFd, POLLIN, 0}};
-    if (poll(fds, 2, pollTimeoutMs(bus)) < 0 && errno != EINTR) {
+    if (poll(fds, 2, sdBusPollTimeoutMs(bus)) < 0 && errno != EINTR) {
       outcome = {false, failure("waiting for logind's answer to the reboot request", -errno)};
       break;
     }
