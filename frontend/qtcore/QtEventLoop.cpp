@@ -30,10 +30,19 @@ class QtTimer : public platform::Timer {
 class QtFdWatch : public platform::linux_::FdWatch {
  public:
   QtFdWatch(int fd, std::function<void(uint32_t)> onReady)
-      : read_(fd, QSocketNotifier::Read), write_(fd, QSocketNotifier::Write), onReady_(std::move(onReady)) {
-    // The callback may end the watch: Qt's notifier outlives its own signal.
-    QObject::connect(&read_, &QSocketNotifier::activated, [this] { onReady_(EPOLLIN); });
-    QObject::connect(&write_, &QSocketNotifier::activated, [this] { onReady_(EPOLLOUT); });
+      : read_(fd, QSocketNotifier::Read),
+        write_(fd, QSocketNotifier::Write),
+        onReady_(std::make_shared<std::function<void(uint32_t)>>(std::move(onReady))) {
+    // The callback may end the watch: Qt's notifier outlives its own signal, and the callback
+    // (what it captured) is kept alive until it returns.
+    QObject::connect(&read_, &QSocketNotifier::activated, [cb = onReady_] {
+      const auto keep = cb;
+      (*keep)(EPOLLIN);
+    });
+    QObject::connect(&write_, &QSocketNotifier::activated, [cb = onReady_] {
+      const auto keep = cb;
+      (*keep)(EPOLLOUT);
+    });
   }
   void ask(uint32_t events) {
     read_.setEnabled(events & EPOLLIN);
@@ -43,7 +52,7 @@ class QtFdWatch : public platform::linux_::FdWatch {
  private:
   QSocketNotifier read_;
   QSocketNotifier write_;
-  std::function<void(uint32_t)> onReady_;
+  std::shared_ptr<std::function<void(uint32_t)>> onReady_;
 };
 
 }  // namespace
