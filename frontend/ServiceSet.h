@@ -15,7 +15,8 @@ class ServiceSet {
   explicit ServiceSet(const app::Options& options);
   ~ServiceSet();
   // The services with the front end's own loop and desktop. `sessionEnd` replaces the Linux
-  // session-end watcher (the headless front end wraps it to log).
+  // session-end watcher (the headless front end wraps it to log). The loop must be a
+  // platform::linux_::FdEventLoop (std::invalid_argument otherwise).
   app::Services services(platform::EventLoop& loop, platform::Desktop& desktop,
                          platform::SessionEnd* sessionEnd = nullptr);
   // The Linux session-end watcher on `loop`, made on first use.

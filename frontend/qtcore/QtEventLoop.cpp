@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace frontend::qtcore {
 namespace {
@@ -25,7 +27,49 @@ class QtTimer : public platform::Timer {
   QTimer timer_;
 };
 
+class QtFdWatch : public platform::linux_::FdWatch {
+ public:
+  QtFdWatch(int fd, std::function<void(uint32_t)> onReady)
+      : read_(fd, QSocketNotifier::Read),
+        write_(fd, QSocketNotifier::Write),
+        onReady_(std::make_shared<std::function<void(uint32_t)>>(std::move(onReady))) {
+    // The callback may end the watch: Qt's notifier outlives its own signal, and the callback
+    // (what it captured) is kept alive until it returns.
+    QObject::connect(&read_, &QSocketNotifier::activated, [cb = onReady_] {
+      const auto keep = cb;
+      (*keep)(EPOLLIN);
+    });
+    QObject::connect(&write_, &QSocketNotifier::activated, [cb = onReady_] {
+      const auto keep = cb;
+      (*keep)(EPOLLOUT);
+    });
+  }
+  void ask(uint32_t events) {
+    read_.setEnabled(events & EPOLLIN);
+    write_.setEnabled(events & EPOLLOUT);
+  }
+
+ private:
+  QSocketNotifier read_;
+  QSocketNotifier write_;
+  std::shared_ptr<std::function<void(uint32_t)>> onReady_;
+};
+
 }  // namespace
+
+std::unique_ptr<platform::linux_::FdWatch> QtEventLoop::watch(int fd, uint32_t events,
+                                                              std::function<void(uint32_t)> onReady) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return nullptr;
+  auto watch = std::make_unique<QtFdWatch>(fd, std::move(onReady));
+  watch->ask(events);
+  return watch;
+}
+
+bool QtEventLoop::rewatch(platform::linux_::FdWatch& watch, uint32_t events) {
+  static_cast<QtFdWatch&>(watch).ask(events);
+  return true;
+}
 
 QtEventLoop::QtEventLoop() { clock_.start(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The UI thread's loop without a toolkit: one epoll set holding a timerfd on the monotonic clock
 // (armed for the earliest timer), an eventfd that work posted from any thread wakes, and the file
-// descriptors that the program's watches name (the udev monitor, the system bus, a signalfd), all
+// descriptors that the program's watches name (the udev monitor, the system bus, the signal pipe), all
 // served by the one thread that runs the loop.
 #include <atomic>
 #include <cstdint>
@@ -12,17 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/EventLoop.h"
+#include "platform/linux/FdEventLoop.h"
 
 namespace platform::linux_ {
 
-// A file descriptor watched by the loop; destroying it ends the watch (also from its callback).
-class FdWatch {
- public:
-  virtual ~FdWatch() = default;
-};
-
-class EpollEventLoop : public EventLoop {
+class EpollEventLoop : public FdEventLoop {
  public:
   // Without an epoll set, an eventfd or a timerfd the loop cannot run: throws std::system_error.
   EpollEventLoop();
@@ -42,12 +36,10 @@ class EpollEventLoop : public EventLoop {
 
   // Serves events until quit(); returns at once when quit() came first.
   void run();
-  // Calls `onReady` with the ready events (EPOLLIN, EPOLLOUT, EPOLLERR, EPOLLHUP) on the loop's
-  // thread while `fd` is ready for `events`. The descriptor stays the caller's. Null when epoll
-  // refuses the descriptor (a plain file, a closed number).
-  std::unique_ptr<FdWatch> watch(int fd, uint32_t events, std::function<void(uint32_t)> onReady);
-  // Changes the events a watch waits for (sd-bus asks for EPOLLOUT only while it has output).
-  bool rewatch(FdWatch& watch, uint32_t events);
+  // The ready events come as epoll gives them (EPOLLIN, EPOLLOUT, EPOLLERR, EPOLLHUP). Null when
+  // epoll refuses the descriptor.
+  std::unique_ptr<FdWatch> watch(int fd, uint32_t events, std::function<void(uint32_t)> onReady) override;
+  bool rewatch(FdWatch& watch, uint32_t events) override;
 
   struct TimerState;
   struct WatchState;

@@ -1,20 +1,15 @@
 #include "platform/linux/LinuxSessionEnd.h"
 
-#include "platform/Diagnostics.h"
-#include "platform/linux/EndSignals.h"
-#include "platform/linux/SdBusTimeout.h"
-
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <systemd/sd-bus.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <mutex>
+
+#include "platform/Diagnostics.h"
+#include "platform/linux/EndSignals.h"
+#include "platform/linux/LoopBus.h"
 
 namespace platform::linux_ {
 
@@ -26,7 +21,7 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 constexpr const char* kInhibitWho = "Korvel";
 constexpr const char* kInhibitWhy = "Сообщение прибору KV о корректном отключении";
 
-// The write end of the signal pipe; -1 while no watcher listens.
+// The write end of the signal pipe; -1 while nobody listens.
 std::atomic<int> g_signalPipe{-1};
 
 void onSignal(int signal) {
@@ -39,14 +34,6 @@ void onSignal(int signal) {
   errno = saved;
 }
 
-bool makePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
-
-void drain(int fd) {
-  char buf[64];
-  while (read(fd, buf, sizeof buf) > 0) {
-  }
-}
-
 const char* signalName(int signal) {
   switch (signal) {
     case SIGTERM: return "SIGTERM";
@@ -56,168 +43,156 @@ const char* signalName(int signal) {
   return "signal";
 }
 
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
-// Everything the watcher thread owns. The UI thread only writes to the control pipe and reads
-// the callback; the bus is touched by the watcher thread alone.
-struct LinuxSessionEnd::Watcher {
-  EventLoop& loop;
-  const std::atomic<bool>& wantHold;
-  std::atomic<bool>& holding;
-  // The callback, read on the UI thread by each posted announcement; cleared by stop().
-  std::shared_ptr<EndHandler> onEnd;
+struct LinuxSessionEnd::State {
+  FdEventLoop& loop;
+  // The callback, read by each posted announcement; cleared by stop().
+  std::shared_ptr<EndHandler> onEnd = std::make_shared<EndHandler>();
+  bool started = false;
   int signalPipe[2] = {-1, -1};
-  int controlPipe[2] = {-1, -1};
-  std::atomic<bool> quit{false};
-  sd_bus* bus = nullptr;
-  sd_bus_slot* match = nullptr;
-  int inhibitor = -1;
-  std::thread thread;
+  std::unique_ptr<FdWatch> signalWatch;
 
-  Watcher(EventLoop& l, const std::atomic<bool>& want, std::atomic<bool>& h) : loop(l), wantHold(want), holding(h) {}
+  LoopBus bus;
+  sd_bus_slot* match = nullptr;
+  sd_bus_slot* inhibitCall = nullptr;  // the Inhibit call awaiting its answer
+  int inhibitor = -1;
+  bool wantHold = false;
+
+  explicit State(FdEventLoop& l) : loop(l), bus(l, [this] { onBusLost(); }) {}
+
+  ~State() {
+    dropBus();
+    signalWatch.reset();
+    for (int& fd : signalPipe) closeFd(fd);
+  }
 
   void announce(std::string reason) {
+    // Posted, not called: the handler may open a box (a nested loop) and must not run inside the
+    // watch or sd_bus_process.
     loop.post([cb = onEnd, reason = std::move(reason)] {
       if (*cb) (*cb)(reason);
     });
   }
 
-  void wake() {
-    const char byte = 1;
-    (void)!write(controlPipe[1], &byte, 1);
+  void onSignalPipe() {
+    // Each byte is one signal's number; the first names the announcement, and the program
+    // ignores the ones that follow on its way out. All of them are read before the announcement
+    // goes out, so that a signal that comes after it is left for the next round.
+    char bytes[64];
+    ssize_t got = read(signalPipe[0], bytes, sizeof bytes);
+    const char first = got > 0 ? bytes[0] : 0;
+    while (got == static_cast<ssize_t>(sizeof bytes)) got = read(signalPipe[0], bytes, sizeof bytes);
+    if (first) announce(signalName(first));
   }
 
   static int onPrepareForShutdown(sd_bus_message* m, void* self, sd_bus_error*) {
+    auto& s = *static_cast<State*>(self);
     int starting = 0;
     // True announces the shutdown; false says a delayed one was called off, which changes nothing.
-    if (sd_bus_message_read(m, "b", &starting) >= 0 && starting) static_cast<Watcher*>(self)->announce("PrepareForShutdown");
+    if (s.bus.lib().sd_bus_message_read(m, "b", &starting) >= 0 && starting) s.announce("PrepareForShutdown");
     return 0;
   }
 
-  void openBus() {
-    if (sd_bus_open_system(&bus) < 0) {
-      bus = nullptr;
-      platform::warn("no system bus; the shutdown will not wait for the device's notice");
-      return;
+  static int onInhibitReply(sd_bus_message* m, void* self, sd_bus_error*) {
+    auto& s = *static_cast<State*>(self);
+    const SdBusLibrary& lib = s.bus.lib();
+    s.inhibitCall = lib.sd_bus_slot_unref(s.inhibitCall);
+    int fd = -1;
+    if (const sd_bus_error* error = lib.sd_bus_message_get_error(m)) {
+      platform::warn(std::string("logind refused the shutdown delay lock: ") + (error->message ? error->message : "no answer"));
+    } else if (lib.sd_bus_message_read(m, "h", &fd) < 0) {
+      platform::warn("logind refused the shutdown delay lock: no descriptor in its answer");
+    } else if (s.wantHold) {
+      // The reply owns its descriptor and closes it with the message; the lock lasts as long as
+      // our copy is open. A lock given back meanwhile is left to the reply: closed at once.
+      s.inhibitor = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     }
-    if (sd_bus_match_signal(bus, &match, kLogind, kLogindPath, kLogindManager, "PrepareForShutdown",
-                            &Watcher::onPrepareForShutdown, this) < 0)
+    return 0;
+  }
+
+  bool openBus() {
+    if (bus.isOpen()) return true;
+    if (const std::string why = bus.open(); !why.empty()) {
+      platform::warn("no system bus (" + why + "); the shutdown will not wait for the device's notice");
+      return false;
+    }
+    if (bus.lib().sd_bus_match_signal_async(bus.get(), &match, kLogind, kLogindPath, kLogindManager,
+                                            "PrepareForShutdown", &State::onPrepareForShutdown, nullptr, this) < 0)
       platform::warn("cannot watch logind's shutdown announcement");
+    return true;
   }
 
   void takeInhibitor() {
-    if (!bus || inhibitor >= 0) return;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    int fd = -1;
-    if (sd_bus_call_method(bus, kLogind, kLogindPath, kLogindManager, "Inhibit", &error, &reply, "ssss", "shutdown",
-                           kInhibitWho, kInhibitWhy, "delay") >= 0 &&
-        sd_bus_message_read(reply, "h", &fd) >= 0) {
-      // The reply owns its descriptor; the lock lasts as long as our copy is open.
-      inhibitor = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    } else {
-      platform::warn(std::string("logind refused the shutdown delay lock: ") + (error.message ? error.message : "no answer"));
+    if (inhibitor >= 0 || inhibitCall || !openBus()) return;
+    if (bus.lib().sd_bus_call_method_async(bus.get(), &inhibitCall, kLogind, kLogindPath, kLogindManager, "Inhibit",
+                                           &State::onInhibitReply, this, "ssss", "shutdown", kInhibitWho,
+                                           kInhibitWhy, "delay") < 0) {
+      inhibitCall = nullptr;
+      platform::warn("cannot ask logind for the shutdown delay lock");
+      return;
     }
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    holding = inhibitor >= 0;
+    bus.serveSoon();
   }
 
-  void releaseInhibitor() {
-    if (inhibitor >= 0) close(inhibitor);
-    inhibitor = -1;
-    holding = false;
+  // The slots hold the connection: they go first.
+  void dropBus() {
+    closeFd(inhibitor);
+    if (bus.everOpened()) {
+      inhibitCall = bus.lib().sd_bus_slot_unref(inhibitCall);
+      match = bus.lib().sd_bus_slot_unref(match);
+    }
+    bus.close();
   }
 
-  void run() {
-    openBus();
-    bool served = false;  // the request last acted on: a refused lock is not asked for again
-    while (!quit) {
-      if (wantHold != served) {
-        served = wantHold;
-        if (served)
-          takeInhibitor();
-        else
-          releaseInhibitor();
-      }
-      if (bus) {
-        int r;
-        while ((r = sd_bus_process(bus, nullptr)) > 0) {
-        }
-        if (r < 0) {  // the bus went away: signals still work
-          releaseInhibitor();
-          match = sd_bus_slot_unref(match);
-          bus = sd_bus_flush_close_unref(bus);
-        }
-      }
-      pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {controlPipe[0], POLLIN, 0}, {-1, 0, 0}};
-      nfds_t n = 2;
-      if (bus) {
-        fds[2] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
-        n = 3;
-      }
-      if (poll(fds, n, sdBusPollTimeoutMs(bus)) < 0 && errno != EINTR) break;
-      if (fds[0].revents & POLLIN) {
-        // Each byte is one signal's number; the first names the announcement, and the program
-        // ignores the ones that follow on its way out.
-        // All of them are read before the announcement goes out, so that a signal that comes
-        // after it is left for the next round.
-        char bytes[64];
-        const ssize_t got = read(signalPipe[0], bytes, sizeof bytes);
-        if (got > 0) announce(signalName(bytes[0]));
-      }
-      if (fds[1].revents & POLLIN) drain(controlPipe[0]);
-    }
-    releaseInhibitor();
-    match = sd_bus_slot_unref(match);
-    bus = sd_bus_flush_close_unref(bus);
+  void onBusLost() {
+    // The signals go on as before. The lock goes with the bus; a later wish for it connects anew.
+    dropBus();
+    platform::warn("the system bus went away; the shutdown will not wait for the device's notice");
   }
 };
 
-LinuxSessionEnd::LinuxSessionEnd(EventLoop& loop) : loop_(loop) {}
+LinuxSessionEnd::LinuxSessionEnd(FdEventLoop& loop) : state_(std::make_unique<State>(loop)) {}
 
 LinuxSessionEnd::~LinuxSessionEnd() {
   stop();
-  if (!watcher_) return;
-  Watcher& w = *watcher_;
-  g_signalPipe = -1;
-  // The watcher goes as the program ends. A signal that comes from now on finds the program on its
-  // way out already: ignored, it cannot turn the end into a kill (exit code 143 and the like).
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (int signal : kEndSignals) sigaction(signal, &ignore, nullptr);
-  w.quit = true;
-  w.wake();
-  if (w.thread.joinable()) w.thread.join();
-  for (int fd : {w.signalPipe[0], w.signalPipe[1], w.controlPipe[0], w.controlPipe[1]})
-    if (fd >= 0) close(fd);
+  if (state_->started) {
+    g_signalPipe = -1;
+    // The watch goes as the program ends. A signal that comes from now on finds the program on its
+    // way out already: ignored, it cannot turn the end into a kill (exit code 143 and the like).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signal : kEndSignals) sigaction(signal, &ignore, nullptr);
+  }
 }
 
 void LinuxSessionEnd::start(EndHandler onEnd) {
-  if (watcher_) {
-    *watcher_->onEnd = std::move(onEnd);
-    return;
-  }
-  auto w = std::make_unique<Watcher>(loop_, wantHold_, holding_);
-  w->onEnd = std::make_shared<EndHandler>(std::move(onEnd));
-  if (!makePipe(w->signalPipe) || !makePipe(w->controlPipe)) {
+  State& s = *state_;
+  *s.onEnd = std::move(onEnd);
+  if (s.started) return;
+  s.started = true;
+  if (pipe2(s.signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+    s.signalWatch = s.loop.watch(s.signalPipe[0], EPOLLIN, [&s](uint32_t) { s.onSignalPipe(); });
+  if (!s.signalWatch) {
     platform::warn("cannot watch the end of the session: no pipe");
-    for (int fd : {w->signalPipe[0], w->signalPipe[1], w->controlPipe[0], w->controlPipe[1]})
-      if (fd >= 0) close(fd);
+    for (int& fd : s.signalPipe) closeFd(fd);
+    s.started = false;
     // Nobody listens: a held signal must at least end the process, as it would unwatched.
     releaseEndSignals();
     return;
   }
-  g_signalPipe = w->signalPipe[1];
+  g_signalPipe = s.signalPipe[1];
   struct sigaction action {};
   action.sa_handler = &onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
-  Watcher* raw = w.get();
-  w->thread = std::thread([raw] { raw->run(); });
-  watcher_ = std::move(w);
   // The handlers are in place: a signal held since the start of main comes through now and is
   // announced like any later one.
   releaseEndSignals();
@@ -226,12 +201,21 @@ void LinuxSessionEnd::start(EndHandler onEnd) {
 void LinuxSessionEnd::stop() {
   // Announcements already posted find the callback empty. The signals stay caught until the
   // destructor, so that a late SIGTERM cannot cut short an orderly end.
-  if (watcher_) *watcher_->onEnd = nullptr;
+  *state_->onEnd = nullptr;
 }
 
 void LinuxSessionEnd::holdShutdownDelay(bool hold) {
-  if (wantHold_.exchange(hold) == hold) return;
-  if (watcher_) watcher_->wake();
+  State& s = *state_;
+  if (s.wantHold == hold) return;
+  s.wantHold = hold;
+  if (hold)
+    s.takeInhibitor();
+  else
+    closeFd(s.inhibitor);
 }
+
+bool LinuxSessionEnd::holdingShutdownDelay() const { return state_->inhibitor >= 0; }
+
+bool LinuxSessionEnd::busOpen() const { return state_->bus.isOpen(); }
 
 }  // namespace platform::linux_

@@ -1,40 +1,46 @@
 #pragma once
 // The end of the session on Linux: SIGTERM, SIGHUP and SIGINT, and logind's PrepareForShutdown on
 // the system bus (sd-bus; $DBUS_SYSTEM_BUS_ADDRESS is honoured), with a delay inhibitor lock
-// ("shutdown", "delay") taken and given back on request. One watcher thread waits on the signal
-// pipe and the bus and posts each announcement to the UI thread's loop.
-#include <atomic>
+// ("shutdown", "delay") taken and given back on request. Everything is served by the UI thread's
+// loop: the signal handler writes to a pipe the loop watches, and the bus is a LoopBus.
+// The bus is connected only once the delay lock is first wanted (the shutdown notice is asked
+// for), and then stays connected, watching PrepareForShutdown: without the notice the program
+// needs neither the bus nor libsystemd, and a SIGTERM is how the shutdown ends it.
 #include <memory>
-#include <thread>
+#include <string>
 
-#include "platform/EventLoop.h"
 #include "platform/SessionEnd.h"
+#include "platform/linux/FdEventLoop.h"
 
 namespace platform::linux_ {
 
 class LinuxSessionEnd : public SessionEnd {
  public:
-  explicit LinuxSessionEnd(EventLoop& loop);
+  explicit LinuxSessionEnd(FdEventLoop& loop);
   ~LinuxSessionEnd() override;
+  LinuxSessionEnd(const LinuxSessionEnd&) = delete;
+  LinuxSessionEnd& operator=(const LinuxSessionEnd&) = delete;
 
-  // Installs the signal handlers, starts the watcher thread and lets the signals through that main
-  // held (a held one is announced now). The destructor leaves the signals ignored, not as they
-  // were: the watcher goes as the program ends, and a late signal must not kill it on the way.
+  // Installs the signal handlers, watches their pipe and lets the signals through that main held
+  // (a held one is announced now). The destructor leaves the signals ignored, not as they were:
+  // the watch goes as the program ends, and a late signal must not kill it on the way.
   // Only one instance may be started at a time; starting again only replaces `onEnd`. When no
   // pipe can be made the session's end is not watched (said on stderr).
   void start(EndHandler onEnd) override;
   void stop() override;
+  // Asks logind for the lock without waiting for its answer; a lock that arrives after it was
+  // given back is closed at once. A refused lock is not asked for again until it has been given
+  // back and wanted anew.
   void holdShutdownDelay(bool hold) override;
 
-  // Whether the inhibitor's file descriptor is held right now (set by the watcher thread).
-  bool holdingShutdownDelay() const { return holding_.load(); }
+  // Whether the inhibitor's file descriptor is held right now.
+  bool holdingShutdownDelay() const;
+  // Whether the system bus is connected (it is only once the lock has been wanted).
+  bool busOpen() const;
 
  private:
-  struct Watcher;
-  EventLoop& loop_;
-  std::unique_ptr<Watcher> watcher_;
-  std::atomic<bool> wantHold_{false};
-  std::atomic<bool> holding_{false};
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform::linux_

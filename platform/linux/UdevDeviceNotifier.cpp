@@ -72,7 +72,7 @@ struct UdevDeviceNotifier::OnLoop {
 
 UdevDeviceNotifier::UdevDeviceNotifier(std::chrono::milliseconds quiet) : quiet_(quiet) {}
 
-UdevDeviceNotifier::UdevDeviceNotifier(EpollEventLoop& loop, std::chrono::milliseconds quiet)
+UdevDeviceNotifier::UdevDeviceNotifier(FdEventLoop& loop, std::chrono::milliseconds quiet)
     : quiet_(quiet), loop_(&loop) {}
 
 UdevDeviceNotifier::~UdevDeviceNotifier() { stop(); }
@@ -86,7 +86,7 @@ void UdevDeviceNotifier::start(std::function<void()> onNodesChanged) {
   if (loop_) {
     auto on = std::make_unique<OnLoop>();
     OnLoop* raw = on.get();
-    EpollEventLoop& loop = *loop_;
+    FdEventLoop& loop = *loop_;
     const int quietMs = static_cast<int>(quiet_.count());
     raw->onNodesChanged = std::move(onNodesChanged);
     // One event per call: the descriptor stays readable while more are queued.

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "platform/HidBackend.h"
-#include "platform/linux/EpollEventLoop.h"
+#include "platform/linux/FdEventLoop.h"
 
 namespace platform::linux_ {
 
-// Watches on a thread of its own, or on the UI thread's epoll loop where there is one (the
+// Watches on a thread of its own, or on the UI thread's loop where it watches descriptors (the
 // monitor is a file descriptor like any other). One plug or unplug is a burst of udev events (USB
 // device, interfaces, HID device, hidraw and input nodes); the burst becomes one notice once
 // `quiet` has passed without another event, as Windows sends one device-change message for it.
@@ -18,7 +18,7 @@ class UdevDeviceNotifier : public DeviceNotifier {
  public:
   explicit UdevDeviceNotifier(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
   // Served by `loop`: start(), stop() and the notices all on the loop's thread.
-  explicit UdevDeviceNotifier(EpollEventLoop& loop, std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+  explicit UdevDeviceNotifier(FdEventLoop& loop, std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
   ~UdevDeviceNotifier() override;
   UdevDeviceNotifier(const UdevDeviceNotifier&) = delete;
   UdevDeviceNotifier& operator=(const UdevDeviceNotifier&) = delete;
@@ -32,7 +32,7 @@ class UdevDeviceNotifier : public DeviceNotifier {
  private:
   struct OnLoop;
   std::chrono::milliseconds quiet_;
-  EpollEventLoop* loop_ = nullptr;
+  FdEventLoop* loop_ = nullptr;
   std::unique_ptr<OnLoop> onLoop_;
   std::thread thread_;
   int stopFd_ = -1;

@@ -1,5 +1,5 @@
-// What only the epoll loop offers: file descriptors served by the loop's own thread, and quit from
-// any thread.
+// File descriptors served by the loop's own thread, the same on both loops that offer it (Qt's and
+// the epoll loop), and the epoll loop's quit from any thread.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "LoopKinds.h"
 #include "platform/linux/EpollEventLoop.h"
 
 namespace {
@@ -29,8 +30,17 @@ struct Pipe {
   void put(char c) const { ASSERT_EQ(::write(write, &c, 1), 1); }
 };
 
-TEST(EpollEventLoop, WatchedDescriptorIsServedOnTheLoopThreadWhileItIsReadable) {
-  EpollEventLoop loop;
+template <typename Kind>
+class FdLoopTable : public ::testing::Test {
+ protected:
+  Kind kind;
+};
+
+using FdKinds = ::testing::Types<loop_test::QtKind, loop_test::EpollKind>;
+TYPED_TEST_SUITE(FdLoopTable, FdKinds, loop_test::KindNames);
+
+TYPED_TEST(FdLoopTable, WatchedDescriptorIsServedOnTheLoopThreadWhileItIsReadable) {
+  auto& loop = this->kind.loop;
   Pipe pipe;
   std::string got;
   const auto loopThread = std::this_thread::get_id();
@@ -52,8 +62,8 @@ TEST(EpollEventLoop, WatchedDescriptorIsServedOnTheLoopThreadWhileItIsReadable) 
   EXPECT_TRUE(onLoop);
 }
 
-TEST(EpollEventLoop, WatchEndedInItsOwnOrAnEarlierCallbackOfTheRoundIsNotCalledAgain) {
-  EpollEventLoop loop;
+TYPED_TEST(FdLoopTable, WatchEndedInItsOwnOrAnEarlierCallbackOfTheRoundIsNotCalledAgain) {
+  auto& loop = this->kind.loop;
   Pipe first, second;
   int firstCalls = 0, secondCalls = 0;
   std::unique_ptr<FdWatch> a, b;
@@ -74,8 +84,8 @@ TEST(EpollEventLoop, WatchEndedInItsOwnOrAnEarlierCallbackOfTheRoundIsNotCalledA
   EXPECT_EQ(firstCalls + secondCalls, 1);
 }
 
-TEST(EpollEventLoop, DescriptorThatEpollCannotWatchGivesNoWatch) {
-  EpollEventLoop loop;
+TYPED_TEST(FdLoopTable, DescriptorThatPollCannotWaitOnGivesNoWatch) {
+  auto& loop = this->kind.loop;
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(loop.watch(fileno(file), EPOLLIN, [](uint32_t) {}), nullptr);  // a regular file
@@ -83,8 +93,8 @@ TEST(EpollEventLoop, DescriptorThatEpollCannotWatchGivesNoWatch) {
   std::fclose(file);
 }
 
-TEST(EpollEventLoop, WritableWatchIsServedOnlyWhileItAsksForOutput) {
-  EpollEventLoop loop;
+TYPED_TEST(FdLoopTable, WritableWatchIsServedOnlyWhileItAsksForOutput) {
+  auto& loop = this->kind.loop;
   Pipe pipe;
   int writable = 0;
   auto watch = loop.watch(pipe.write, 0, [&](uint32_t events) {
@@ -94,8 +104,12 @@ TEST(EpollEventLoop, WritableWatchIsServedOnlyWhileItAsksForOutput) {
   loop.processEventsFor(10);
   EXPECT_EQ(writable, 0);
   ASSERT_TRUE(loop.rewatch(*watch, EPOLLOUT));
-  loop.processPendingEvents();
+  loop.processEventsFor(10);
   EXPECT_GE(writable, 1);
+  ASSERT_TRUE(loop.rewatch(*watch, 0));
+  writable = 0;
+  loop.processEventsFor(10);
+  EXPECT_EQ(writable, 0);
 }
 
 TEST(EpollEventLoop, QuitFromAnotherThreadEndsARunningLoopAndAWait) {

@@ -32,13 +32,6 @@ class EventLoopTable : public ::testing::Test {
   }
 };
 
-struct KindNames {
-  template <typename Kind>
-  static std::string GetName(int) {
-    return Kind::kName;
-  }
-};
-
 using Kinds = ::testing::Types<QtKind, EpollKind, FakeKind>;
 TYPED_TEST_SUITE(EventLoopTable, Kinds, KindNames);
 

@@ -8,6 +8,7 @@
 //   settle(): give other threads a moment to post (only virtual time needs it: it passes at once).
 #include <QCoreApplication>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "frontend/qtcore/QtEventLoop.h"
@@ -53,6 +54,14 @@ struct FakeKind {
       loop.waitForPosted(1);
       loop.advance(10);
     }
+  }
+};
+
+// Names the typed tests' cases after the loop they run on.
+struct KindNames {
+  template <typename Kind>
+  static std::string GetName(int) {
+    return Kind::kName;
   }
 };
 

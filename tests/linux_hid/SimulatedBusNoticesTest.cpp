@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "../hid_descriptor/ReportDescriptors.h"
 #include "HidTestbed.h"
 #include "app/Options.h"
 #include "frontend/ServiceSet.h"
-#include "platform/fake/FakeEventLoop.h"
 #include "platform/fake/FakeServices.h"
+#include "platform/linux/EpollEventLoop.h"
 
 namespace {
 
@@ -22,22 +20,16 @@ TEST(SimulatedBus, TheMachinesOwnDeviceChangesAreNoticed) {
   app::Options options;
   options.simulate = true;
   frontend::ServiceSet set(options);
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::fake::FakeDesktop desktop;
   app::Services services = set.services(loop, desktop);
 
-  std::mutex m;
-  std::condition_variable cv;
   int notices = 0;
-  services.deviceNotifier.start([&] {
-    std::lock_guard lock(m);
-    ++notices;
-    cv.notify_all();
-  });
+  services.deviceNotifier.start([&] { ++notices; });
   bed.plugUsb(0, "Some Mouse", "", hidtest::descriptors::Watchdog);
-  std::unique_lock lock(m);
-  EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return notices > 0; }));
-  lock.unlock();
+  const int64_t until = loop.nowMs() + 5000;
+  while (notices == 0 && loop.nowMs() < until) loop.processEventsFor(20);
+  EXPECT_GT(notices, 0);
   services.deviceNotifier.stop();
 }
 

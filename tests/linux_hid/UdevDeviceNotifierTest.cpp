@@ -12,6 +12,7 @@
 
 #include "../hid_descriptor/ReportDescriptors.h"
 #include "HidTestbed.h"
+#include "platform/linux/EpollEventLoop.h"
 
 namespace {
 

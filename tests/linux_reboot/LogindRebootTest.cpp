@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Diagnostics.h"
-#include "platform/fake/FakeEventLoop.h"
+#include "platform/linux/EpollEventLoop.h"
 #include "platform/linux/LogindReboot.h"
 
 extern char** environ;
@@ -170,16 +170,15 @@ class Warnings {
   std::vector<std::string> lines_;
 };
 
-// Runs what the reboot posted to the loop, once it has posted (real time, up to `ms`).
-bool answerArrives(platform::fake::FakeEventLoop& loop, int ms) {
-  if (!loop.waitForPosted(ms)) return false;
-  loop.drain();
-  return true;
+// Serves the loop until the answer has come (up to `ms`).
+bool answerArrives(platform::linux_::EpollEventLoop& loop, const std::optional<bool>& answer, int ms) {
+  for (const int64_t until = loop.nowMs() + ms; !answer && loop.nowMs() < until;) loop.processEventsFor(10);
+  return answer.has_value();
 }
 
 TEST_F(PrivateBus, RebootIsAskedOfLogindNotInteractively) {
   startLogind();
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::linux_::LogindReboot reboot(loop);
   EXPECT_TRUE(reboot.reboot());
   EXPECT_NE(mockLog().find("Reboot False"), std::string::npos) << mockLog();
@@ -189,7 +188,7 @@ TEST_F(PrivateBus, RefusalIsFalse) {
   startLogind();
   ASSERT_TRUE(rebootRaises("dbus.exceptions.DBusException('Interactive authentication required.', "
                            "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')"));
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::linux_::LogindReboot reboot(loop);
   EXPECT_FALSE(reboot.reboot());
   EXPECT_NE(mockLog().find("Reboot False"), std::string::npos) << mockLog();
@@ -202,11 +201,11 @@ TEST_F(PrivateBus, ARefusalIsAnsweredOnTheLoopAndSaidWithLogindsErrorNameAndText
   ASSERT_TRUE(rebootRaises("dbus.exceptions.DBusException('Access denied', "
                            "name='org.freedesktop.DBus.Error.AccessDenied')"));
   Warnings warnings;
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::linux_::LogindReboot reboot(loop);
   std::optional<bool> answer;
   reboot.requestReboot([&](bool accepted) { answer = accepted; });
-  ASSERT_TRUE(answerArrives(loop, 10000));
+  ASSERT_TRUE(answerArrives(loop, answer, 10000));
   EXPECT_EQ(answer, false);
   EXPECT_EQ(warnings.lines(),
             std::vector<std::string>{"logind refused the reboot: org.freedesktop.DBus.Error.AccessDenied: Access denied"});
@@ -214,11 +213,11 @@ TEST_F(PrivateBus, ARefusalIsAnsweredOnTheLoopAndSaidWithLogindsErrorNameAndText
 
 TEST_F(PrivateBus, AnAcceptedRequestIsAnsweredOnTheLoop) {
   startLogind();
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::linux_::LogindReboot reboot(loop);
   std::optional<bool> answer;
   reboot.requestReboot([&](bool accepted) { answer = accepted; });
-  ASSERT_TRUE(answerArrives(loop, 10000));
+  ASSERT_TRUE(answerArrives(loop, answer, 10000));
   EXPECT_EQ(answer, true);
 }
 
@@ -229,13 +228,13 @@ TEST_F(PrivateBus, ALogindThatDoesNotAnswerHoldsNothingUp) {
   ASSERT_TRUE(callMock("AddMethod", "sssss", "org.freedesktop.login1.Manager", "Reboot", "b", "",
                        "__import__('time').sleep(30)"));
   Warnings warnings;
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   std::optional<bool> answer;
   {
     platform::linux_::LogindReboot reboot(loop, std::chrono::milliseconds(600));
     reboot.requestReboot([&](bool accepted) { answer = accepted; });
     EXPECT_FALSE(answer.has_value());
-    ASSERT_TRUE(answerArrives(loop, 10000));
+    ASSERT_TRUE(answerArrives(loop, answer, 10000));
     EXPECT_EQ(answer, false);
     ASSERT_EQ(warnings.lines().size(), 1u);
     EXPECT_EQ(warnings.lines()[0], "logind did not answer the reboot request within 600 ms");
@@ -243,20 +242,20 @@ TEST_F(PrivateBus, ALogindThatDoesNotAnswerHoldsNothingUp) {
     answer.reset();
     reboot.requestReboot([&](bool accepted) { answer = accepted; });
   }  // the program ends while the second request waits
-  loop.drain();
+  loop.processEventsFor(50);
   EXPECT_NE(answer, true);
   EXPECT_EQ(warnings.lines().size(), 1u);
 }
 
 TEST_F(PrivateBus, NoLogindOnTheBusIsFalse) {
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::linux_::LogindReboot reboot(loop);
   EXPECT_FALSE(reboot.reboot());
 }
 
 TEST(LogindReboot, NoSystemBusIsFalse) {
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korvel-test-bus", 1);
-  platform::fake::FakeEventLoop loop;
+  platform::linux_::EpollEventLoop loop;
   platform::linux_::LogindReboot reboot(loop);
   EXPECT_FALSE(reboot.reboot());
 }
