@@ -1,5 +1,7 @@
 // The program without a window loads no Qt library and no ICU: on a rig or server without a
-// desktop they are not installed, and they would be most of its memory.
+// desktop they are not installed, and they would be most of its memory. Nor the metrics'
+// libraries, nor the shared C++ runtime they need: the metrics module brings them only into a run
+// that asks for metrics (the program links its own C++ runtime).
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -7,14 +9,14 @@
 
 namespace {
 
-TEST(HeadlessProgram, LoadsNoQtAndNoIcuLibrary) {
+TEST(HeadlessProgram, LoadsNoQtNoIcuNoMetricsLibraryAndNoSharedCppRuntime) {
   QProcess ldd;
   ldd.start("ldd", {QStringLiteral(KORVEL_HEADLESS_PROGRAM)});
   ASSERT_TRUE(ldd.waitForFinished(30000));
   ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
   const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
   ASSERT_TRUE(libraries.contains("libc.so")) << libraries.toStdString();  // ldd really listed them
-  for (const char* unwanted : {"libQt", "libicu"})
+  for (const char* unwanted : {"libQt", "libicu", "prometheus", "civetweb", "libstdc++.so", "libgcc_s"})
     EXPECT_FALSE(libraries.contains(unwanted)) << unwanted << "\n" << libraries.toStdString();
 }
 
