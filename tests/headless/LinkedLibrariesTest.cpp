@@ -17,7 +17,11 @@ TEST(HeadlessProgram, LoadsNoQtNoIcuNoMetricsLibraryAndNoSharedCppRuntime) {
   ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
   const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
   ASSERT_TRUE(libraries.contains("libc.so")) << libraries.toStdString();  // ldd really listed them
-  for (const char* unwanted : {"libQt", "libicu", "prometheus", "civetweb", "libstdc++.so", "libgcc_s", "libm.so"})
+  for (const char* unwanted : {"libQt", "libicu", "prometheus", "civetweb"})
+    EXPECT_FALSE(libraries.contains(unwanted)) << unwanted << "\n" << libraries.toStdString();
+  // A sanitizer's runtime brings these itself, whatever the program links.
+  if (libraries.contains(QRegularExpression("lib[at]san|libubsan"))) return;
+  for (const char* unwanted : {"libstdc++.so", "libgcc_s", "libm.so"})
     EXPECT_FALSE(libraries.contains(unwanted)) << unwanted << "\n" << libraries.toStdString();
 }
 
