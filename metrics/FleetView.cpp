@@ -9,7 +9,7 @@
 namespace metrics {
 
 FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop,
-                     Say info, ModelFeed::Config config)
+                     Say info, const LoadModule& loadModule, ModelFeed::Config config)
     : info_(std::move(info)) {
   std::string where;
   std::string origin;
@@ -28,6 +28,11 @@ FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& p
     platform::warn("metrics: " + origin + ": " + why + "; going on without metrics");
     return;
   }
+  module_ = loadModule(why);
+  if (!module_) {
+    platform::warn("metrics: " + why + "; going on without metrics");
+    return;
+  }
   config.nameProbeHost = config.nameProbeHost || options.metricsProbeHost;
   feed_ = std::make_unique<ModelFeed>(shared_, loop, std::move(config));
 }
@@ -38,7 +43,7 @@ void FleetView::start(const app::Program& program) {
   if (!feed_ || !program.MainForm() || !program.Tool()) return;
   feed_->follow(*program.MainForm(), *program.Tool());
   std::string error;
-  listener_ = Listener::start(*address_, shared_, error);
+  listener_ = Listener::start(*module_, *address_, shared_, error);
   if (!listener_) {
     platform::warn("metrics: " + error + "; going on without metrics");
     return;

@@ -1,7 +1,8 @@
 #pragma once
 // The metrics of one run of the program, as a front end sets them up: where to listen comes from
 // --metrics or else from the settings file's section "KV_Metrics"; with neither there are none.
-// A listener that cannot start is reported and the program goes on without it.
+// A listener that cannot start, or a metrics module that is missing or broken, is reported and the
+// program goes on without metrics. The module is loaded only when there are metrics.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "app/ListenAddress.h"
 #include "app/Options.h"
 #include "metrics/ModelFeed.h"
+#include "metrics/Module.h"
 #include "metrics/Snapshot.h"
 #include "platform/EventLoop.h"
 #include "platform/SystemServices.h"
@@ -28,9 +30,11 @@ inline constexpr const char* kSettingsSection = "KV_Metrics";
 class FleetView {
  public:
   using Say = std::function<void(const std::string&)>;
+  // The module, or nullptr with the reason set; Module::find in the programs.
+  using LoadModule = std::function<std::unique_ptr<Module>(std::string& error)>;
   // `info` gets the line that says where the metrics are; problems go to platform::warn.
   FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop, Say info,
-            ModelFeed::Config config = {});
+            const LoadModule& loadModule = &Module::find, ModelFeed::Config config = {});
   ~FleetView();
 
   // The observer for app::Services; null when the metrics are off.
@@ -45,6 +49,7 @@ class FleetView {
  private:
   std::optional<app::ListenAddress> address_;
   Say info_;
+  std::unique_ptr<Module> module_;
   SharedSnapshot shared_;
   std::unique_ptr<ModelFeed> feed_;
   std::unique_ptr<Listener> listener_;

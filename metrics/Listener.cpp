@@ -1,97 +1,44 @@
 #include "metrics/Listener.h"
 
-#include <CivetServer.h>
-#include <prometheus/exposer.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
-#include <vector>
-
-#include "metrics/Exposition.h"
+#include "metrics/SnapshotAbi.h"
 
 namespace metrics {
 
-namespace {
-// Two threads answer scrapes: one Prometheus and a person with curl at once.
-constexpr const char* kThreads = "2";
-// civetweb's feature bit for IPv6 (Debian 12 builds it without).
-constexpr unsigned kFeatureIpv6 = 8;
-
-// civetweb says why it could not start only through its log callback, which it calls on the
-// starting thread; later calls, on its own threads (a malformed request), are dropped.
-thread_local std::string* startLog = nullptr;
-
-int keepLogLine(const mg_connection*, const char* message) {
-  if (startLog && message) {
-    if (!startLog->empty()) *startLog += "; ";
-    *startLog += message;
-  }
-  return 1;  // handled: nothing goes to standard error
-}
-// Opens and closes one connection to host:port (IPv4), answering nothing.
-void knock(const std::string& host, int port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) return;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  close(fd);
-}
-}  // namespace
-
 Listener::~Listener() {
-  // civetweb's listening thread looks at its stop flag only between waits of two seconds for a
-  // connection, or when one comes: knock until it has gone, so that the program ends at once.
-  std::atomic<bool> stopped{false};
-  const std::string host = host_ == "0.0.0.0" ? "127.0.0.1" : host_;
-  std::thread knocker([&stopped, &host, port = port_] {
-    while (!stopped.load()) {
-      knock(host, port);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  exposer_.reset();
-  stopped = true;
-  knocker.join();
+  if (handle_) module_.api().stop(handle_);
 }
 
-std::unique_ptr<Listener> Listener::start(const app::ListenAddress& address, const SharedSnapshot& shared,
-                                          std::string& error, int requestTimeoutMs) {
-  if (address.ipv6 && !mg_check_feature(kFeatureIpv6)) {
-    error = "cannot listen on " + address.text() + ": the HTTP library here has no IPv6; give an IPv4 address";
-    return nullptr;
-  }
-  std::unique_ptr<Listener> listener(new Listener);
-  CivetCallbacks callbacks;
-  callbacks.log_message = &keepLogLine;
-  std::string log;
-  startLog = &log;
+// Called on the module's threads at each scrape.
+int Listener::lendSnapshot(void* self, korvel_metrics_receive_fn receive, void* sink) {
   try {
-    listener->exposer_ = std::make_unique<prometheus::Exposer>(
-        std::vector<std::string>{"listening_ports", address.text(), "num_threads", kThreads, "request_timeout_ms",
-                                 std::to_string(requestTimeoutMs)},
-        &callbacks);
-  } catch (const std::exception& e) {
-    if (log.empty()) log = e.what();
+    const Snapshot copy = static_cast<const Listener*>(self)->shared_.copy();
+    const korvel_metrics_snapshot lent = lend(copy);
+    receive(sink, &lent);
+    return 0;
+  } catch (...) {
+    return 1;  // no copy (no memory): the scrape gets no program metrics, the module goes on
   }
-  startLog = nullptr;
-  if (!listener->exposer_) {
-    error = "cannot listen on " + address.text() + ": " + log;
+}
+
+std::unique_ptr<Listener> Listener::start(const Module& module, const app::ListenAddress& address,
+                                          const SharedSnapshot& shared, std::string& error, int requestTimeoutMs) {
+  std::unique_ptr<Listener> listener(new Listener(module, shared));
+  const std::string where = address.text();
+  korvel_metrics_listen_request request{};
+  request.listening_ports = where.c_str();
+  request.host = address.host.c_str();
+  request.port = address.port;
+  request.ipv6 = address.ipv6;
+  request.request_timeout_ms = requestTimeoutMs;
+  request.snapshot = &Listener::lendSnapshot;
+  request.context = listener.get();
+  std::string why;
+  listener->handle_ = module.api().listen(&request, &appendText, &why);
+  if (!listener->handle_) {
+    error = why.empty() ? "cannot listen on " + where : why;
     return nullptr;
   }
-  listener->collectable_ = std::make_shared<SnapshotCollectable>(shared);
-  listener->exposer_->RegisterCollectable(listener->collectable_);
-  const std::vector<int> ports = listener->exposer_->GetListeningPorts();
-  listener->port_ = ports.empty() ? address.port : ports.front();
-  listener->host_ = address.host;
+  listener->port_ = module.api().port(listener->handle_);
   return listener;
 }
 

@@ -1,6 +1,8 @@
 #include "watch/ProbeLines.h"
 
-#include <charconv>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace watch {
@@ -14,19 +16,32 @@ std::string stamp(const platform::LocalDateTime& at) {
 }  // namespace
 
 std::string formatGeneral(double value, std::string_view decimalSeparator) {
-  // to_chars ignores the process locale (the toolkit may have set a Russian one), so the only
-  // separator in the result is the one asked for.
+  // "%.15g" is what to_chars gives with 15 digits, but std::to_chars of a double brings the
+  // maths library into the program without a window for one rounding-mode call (resident memory
+  // on a small machine). printf writes the process locale's separator (the toolkit may have set a
+  // Russian one, of one or more bytes): whatever stands between the digits is the separator, and
+  // it becomes the one asked for.
   char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
-  std::string digits(buf, end);
+  const int n = std::snprintf(buf, sizeof buf, "%.15g", value);
+  const std::string printed(buf, n > 0 ? std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1) : 0);
+  if (!std::isfinite(value)) return printed;
+  std::string digits;
   std::string exponent;
-  if (const auto e = digits.find('e'); e != std::string::npos) {
-    // "1.5e-07" is written "1.5E-7": no plus sign, no leading zeros in the exponent.
-    exponent = "E" + std::to_string(std::atoi(digits.c_str() + e + 1));
-    digits.resize(e);
+  bool separated = false;
+  for (size_t i = 0; i < printed.size(); ++i) {
+    const char c = printed[i];
+    if (c == 'e') {
+      // "1.5e-07" is written "1.5E-7": no plus sign, no leading zeros in the exponent.
+      exponent = "E" + std::to_string(std::atoi(printed.c_str() + i + 1));
+      break;
+    }
+    if ((c >= '0' && c <= '9') || c == '-') {
+      digits += c;
+    } else if (!separated) {
+      digits += decimalSeparator;
+      separated = true;
+    }
   }
-  if (const auto point = digits.find('.'); point != std::string::npos)
-    digits.replace(point, 1, decimalSeparator);
   return digits + exponent;
 }
 

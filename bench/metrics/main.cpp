@@ -16,6 +16,7 @@
 #include "bench/support/QtBench.h"
 #include "metrics/Listener.h"
 #include "metrics/ModelFeed.h"
+#include "support/BuiltModule.h"
 #include "support/Loopback.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   program.start();
   feed.follow(*program.program().MainForm(), *program.program().Tool());
   std::string error;
-  const auto listener = metrics::Listener::start({"127.0.0.1", 0, false}, shared, error);
+  const auto listener = metrics::Listener::start(metrics_test::builtModule(), {"127.0.0.1", 0, false}, shared, error);
   if (!listener) {
     std::fprintf(stderr, "metrics: %s\n", error.c_str());
     return 1;

@@ -65,8 +65,11 @@ bool LockFileInstance::isAlreadyRunning() {
 }
 
 LinuxClock::LinuxClock() {
-  locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-  if (!loc) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  // The user's date format and decimal separator are all it reads: only those two categories, so
+  // that the locale's character tables (LC_CTYPE, most of its resident memory) stay unloaded.
+  constexpr int kUsed = LC_TIME_MASK | LC_NUMERIC_MASK;
+  locale_t loc = newlocale(kUsed, "", static_cast<locale_t>(0));
+  if (!loc) loc = newlocale(kUsed, "C", static_cast<locale_t>(0));
   locale_ = loc;
 }
 

@@ -2,8 +2,8 @@
 // help, label values escaped, and nothing that names the machine or its files.
 #include <gtest/gtest.h>
 
-#include "metrics/Exposition.h"
 #include "metrics/Listener.h"
+#include "support/BuiltModule.h"
 #include "support/Loopback.h"
 #include "support/TextFormat.h"
 
@@ -66,7 +66,7 @@ metrics::Snapshot fullSnapshot() {
 TEST(Exposition, EveryMetricIsThereWithItsTypeAndHelpAndTheTextKeepsTheGrammar) {
   for (const bool full : {true, false}) {
     SCOPED_TRACE(full ? "every value set" : "a snapshot as the program starts");
-    const Exposition e = parseExposition(metrics::exposition(full ? fullSnapshot() : metrics::Snapshot{}));
+    const Exposition e = parseExposition(builtModule().exposition(full ? fullSnapshot() : metrics::Snapshot{}));
     EXPECT_EQ(e.errors, std::vector<std::string>{});
     for (const Expected& x : kFamilies) {
       const Family* f = e.family(x.name);
@@ -79,7 +79,7 @@ TEST(Exposition, EveryMetricIsThereWithItsTypeAndHelpAndTheTextKeepsTheGrammar) 
 }
 
 TEST(Exposition, ValuesAndLabelsReadBackAsTheyWere) {
-  const Exposition e = parseExposition(metrics::exposition(fullSnapshot()));
+  const Exposition e = parseExposition(builtModule().exposition(fullSnapshot()));
   ASSERT_EQ(e.errors, std::vector<std::string>{});
   EXPECT_EQ(e.value("korvel_device_info", {{"product", "HID KORVEL"}, {"firmware", "12"}}), 1);
   EXPECT_EQ(e.value("korvel_build_info", {{"version", "3.5.1.0"}}), 1);
@@ -100,7 +100,7 @@ TEST(Exposition, ValuesAndLabelsReadBackAsTheyWere) {
 }
 
 TEST(Exposition, WhatIsNotKnownHasNoSampleButItsFamilyStays) {
-  const Exposition e = parseExposition(metrics::exposition(metrics::Snapshot{}));
+  const Exposition e = parseExposition(builtModule().exposition(metrics::Snapshot{}));
   for (const char* name : {"korvel_device_info", "korvel_device_last_reset_timestamp_seconds", "korvel_probe_rtt_seconds",
                            "korvel_probe_target_info"}) {
     ASSERT_NE(e.family(name), nullptr) << name;
@@ -130,7 +130,7 @@ TEST(Exposition, AScrapeOverHttpParsesWithTheListenersOwnMetricsToo) {
   metrics::SharedSnapshot shared;
   shared.update([](metrics::Snapshot& s) { s = fullSnapshot(); });
   std::string error;
-  const auto listener = metrics::Listener::start({"127.0.0.1", 0, false}, shared, error);
+  const auto listener = metrics::Listener::start(builtModule(), {"127.0.0.1", 0, false}, shared, error);
   ASSERT_NE(listener, nullptr) << error;
   const std::string body = scrape(listener->port());
   const Exposition e = parseExposition(body);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "metrics/Exposition.h"
 #include "metrics/ModelFeed.h"
+#include "support/BuiltModule.h"
 #include "support/TextFormat.h"
 #include "tests/link_sim/SimLink.h"
 
@@ -70,7 +70,7 @@ struct FeedRig {
     feed.follow(s.form(), *s.rig.program().Tool());
   }
   Exposition read() {
-    Exposition e = parseExposition(metrics::exposition(shared.copy()));
+    Exposition e = parseExposition(builtModule().exposition(shared.copy()));
     EXPECT_EQ(e.errors, std::vector<std::string>{});
     return e;
   }
@@ -232,7 +232,7 @@ TEST_P(ProbeHostFlag, EchoesGiveTheRoundTripAndFailuresAndTheHostOnlyWhenAllowed
   EXPECT_EQ(r.value("korvel_probe_failures_total"), 2);
   EXPECT_EQ(r.value("korvel_probe_rtt_seconds"), 0.04);
 
-  const std::string text = metrics::exposition(r.shared.copy());
+  const std::string text = builtModule().exposition(r.shared.copy());
   EXPECT_EQ(text.find(host) != std::string::npos, allowed);
   if (allowed) {
     EXPECT_EQ(r.value("korvel_probe_target_info", {{"host", host}}), 1);

@@ -10,6 +10,7 @@
 #include "metrics/FleetView.h"
 #include "metrics/Listener.h"
 #include "platform/Diagnostics.h"
+#include "support/BuiltModule.h"
 #include "support/Loopback.h"
 #include "support/TextFormat.h"
 
@@ -48,7 +49,7 @@ TEST(MetricsListener, ABarePortListensOnLoopbackOnly) {
   const std::optional<app::ListenAddress> address = app::parseListenAddress("0", error);
   ASSERT_TRUE(address) << error;
   metrics::SharedSnapshot shared;
-  const auto listener = metrics::Listener::start(*address, shared, error);
+  const auto listener = metrics::Listener::start(builtModule(), *address, shared, error);
   ASSERT_NE(listener, nullptr) << error;
   EXPECT_EQ(listeningAddresses(listener->port()), std::vector<std::string>{"0100007F"});  // 127.0.0.1
   EXPECT_TRUE(accepts("127.0.0.1", listener->port()));
@@ -60,7 +61,7 @@ TEST(MetricsListener, APortInUseIsRefusedWithTheReason) {
   const BusyPort busy;
   metrics::SharedSnapshot shared;
   std::string error;
-  const auto listener = metrics::Listener::start({"127.0.0.1", busy.port(), false}, shared, error);
+  const auto listener = metrics::Listener::start(builtModule(), {"127.0.0.1", busy.port(), false}, shared, error);
   EXPECT_EQ(listener, nullptr);
   EXPECT_NE(error.find("127.0.0.1:" + std::to_string(busy.port())), std::string::npos) << error;
   EXPECT_NE(error.find("in use"), std::string::npos) << error;
@@ -71,7 +72,7 @@ TEST(MetricsListener, MalformedAndHugeRequestsAreAnsweredAndScrapesGoOn) {
   shared.update([](metrics::Snapshot& s) { s.heartbeats = 41; });
   std::string error;
   // A short request timeout, so that the unfinished request is answered quickly.
-  const auto listener = metrics::Listener::start({"127.0.0.1", 0, false}, shared, error, 300);
+  const auto listener = metrics::Listener::start(builtModule(), {"127.0.0.1", 0, false}, shared, error, 300);
   ASSERT_NE(listener, nullptr) << error;
   const std::string hugeHeader = "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Fill: " + std::string(1 << 20, 'a') + "\r\n\r\n";
   const std::string hugeLine = "GET /" + std::string(100000, 'a') + " HTTP/1.1\r\n\r\n";
@@ -103,7 +104,8 @@ struct ProgramRig {
 
   void start(const app::Options& options) {
     fleet = std::make_unique<metrics::FleetView>(options, rig.process, rig.loop,
-                                                 [this](const std::string& text) { info.push_back(text); });
+                                                 [this](const std::string& text) { info.push_back(text); },
+                                                 &loadBuiltModule);
     if (fleet->observer()) rig.useObserver(*fleet->observer());
     rig.startLinked();
     fleet->start(rig.program());

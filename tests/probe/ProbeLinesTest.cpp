@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 struct GeneralCase {
@@ -25,5 +28,17 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{123456789012345.6, ".", "123456789012346"},
                       GeneralCase{1e15, ",", "1E15"}, GeneralCase{0.0001, ",", "0,0001"}, GeneralCase{0.00001, ",", "1E-5"},
                       GeneralCase{1.5e-7, ",", "1,5E-7"}));
+
+// The window's toolkit sets the user's locale for the whole process: a Russian one prints a comma
+// of its own, which must not reach the line beside the separator asked for.
+TEST(GeneralFormatUnderALocale, OnlyTheSeparatorAskedForIsWritten) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) GTEST_SKIP() << "no Russian locale on this machine";
+  const std::string dot = watch::formatGeneral(15.5, ".");
+  const std::string comma = watch::formatGeneral(1.5e-7, ",");
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(dot, "15.5");
+  EXPECT_EQ(comma, "1,5E-7");
+}
 
 }  // namespace

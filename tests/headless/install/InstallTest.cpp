@@ -35,10 +35,12 @@ TEST(Install, AnyPrefixGetsEveryFileAndTheInstalledProgramRunsHeadless) {
   EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains("\nExec=" + program + "\n"));
 
   headless_test::HeadlessProcess run;
-  ASSERT_TRUE(run.start(program, {"--headless", "--simulate"}));
+  ASSERT_TRUE(run.start(program, {"--headless", "--simulate", "--metrics", "0"}));
   ASSERT_TRUE(run.waitForLine("started without a window, on the simulated device", 5000))
       << run.lines().join('\n').toStdString();
   ASSERT_TRUE(run.waitForLine("adapter census: ", 5000));
+  // The metrics module found in the installed private folder, from the program's own path.
+  EXPECT_TRUE(run.waitForLine("metrics at http://127.0.0.1:", 5000)) << run.lines().join('\n').toStdString();
   // `korvel --headless` handed the process over to the program linked to no Qt library.
   EXPECT_EQ(run.executable(), prefix.path() + "/bin/korvel-headless");
   run.waitForLine("never printed", 1500);  // runs a little while

@@ -10,9 +10,11 @@ namespace headless_test {
 inline const std::string kDesktopEntry = "share/applications/com.example.korvel.companion.desktop";
 inline const std::string kMetainfo = "share/metainfo/com.example.korvel.companion.metainfo.xml";
 
-// korvel-headless: the program without a window, the device rule, the units, the system user.
+// korvel-headless: the program without a window and its metrics module, the device rule, the
+// units, the system user.
 inline std::vector<std::string> headlessFiles(const std::string& sourceDir) {
-  std::vector<std::string> files = {"bin/korvel-headless", "lib/systemd/user/korvel.service",
+  std::vector<std::string> files = {"bin/korvel-headless", KORVEL_METRICS_MODULE_DIR "/korvel-metrics.so",
+                                    "lib/systemd/user/korvel.service",
                                     "lib/systemd/system/korvel-headless.service", "lib/sysusers.d/korvel-headless.conf",
                                     "share/polkit-1/rules.d/70-korvel-headless.rules",
                                     "share/korvel/polkit/50-korvel-reboot.rules", "share/man/man1/korvel-headless.1.gz",

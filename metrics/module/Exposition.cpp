@@ -1,4 +1,4 @@
-#include "metrics/Exposition.h"
+#include "metrics/module/Exposition.h"
 
 #include <prometheus/text_serializer.h>
 
