@@ -65,8 +65,11 @@ bool LockFileInstance::isAlreadyRunning() {
 }
 
 LinuxClock::LinuxClock() {
-  locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-  if (!loc) loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  // Only the two categories the clock formats with: the other ten would be a dozen files to open
+  // and map at every start, and one of them missing would turn these two to "C" as well.
+  constexpr int kCategories = LC_TIME_MASK | LC_NUMERIC_MASK;
+  locale_t loc = newlocale(kCategories, "", static_cast<locale_t>(0));
+  if (!loc) loc = newlocale(kCategories, "C", static_cast<locale_t>(0));
   locale_ = loc;
 }
 
