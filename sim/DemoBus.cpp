@@ -9,8 +9,9 @@ namespace {
 
 // The n-th demo device (0 first): the first one as the demo has always shown it, every further one
 // with a firmware version and a stored reset of its own, so that the chosen device can be told apart.
-SimWatchdog::Config demoConfig(int n) {
+SimWatchdog::Config demoConfig(int n, const MsClock& clock) {
   SimWatchdog::Config config;
+  config.clock = clock;
   config.beep = n == 0;
   config.countdownIndex = 4 + n;
   config.firmwareVersion = static_cast<uint8_t>(12 + n);
@@ -28,16 +29,38 @@ int demoWatchdogCount() {
 
 }  // namespace
 
-DemoBus::DemoBus() {
+DemoBus::DemoBus(MsClock clock) {
   for (int n = 0; n < demoWatchdogCount(); ++n) {
-    watchdogs_.push_back(std::make_shared<SimWatchdog>(demoConfig(n)));
+    watchdogs_.push_back(std::make_shared<SimWatchdog>(demoConfig(n, clock)));
     watchdogs_.back()->limitHistory(kHistory);
+    watchdogs_.back()->setOnCountdownSooner([sooner = countdownSooner_, state = stop_.token().state()] {
+      {
+        std::lock_guard lock(state->lock);
+        *sooner = true;
+      }
+      state->changed.notify_all();
+    });
     plugWatchdog(watchdogs_.back());
   }
   SimHidBus::limitHistory(kHistory);
-  ticker_ = std::thread([this, stop = stop_.token()] {
-    while (!stop.sleepFor(std::chrono::milliseconds(250))) pollWatchdogs();
-  });
+  ticker_ = std::thread([this, stop = stop_.token()] { tick(stop); });
+}
+
+void DemoBus::tick(const platform::StopToken& stop) {
+  platform::StopState& state = *stop.state();
+  for (;;) {
+    pollWatchdogs();
+    // Read before the lock is taken: a frame that brings an end closer meanwhile leaves its mark.
+    const std::optional<int64_t> ms = msUntilCountdownEnds();
+    std::unique_lock lock(state.lock);
+    const auto woken = [&] { return state.stopped || *countdownSooner_; };
+    if (ms)
+      state.changed.wait_for(lock, std::chrono::milliseconds(*ms), woken);
+    else
+      state.changed.wait(lock, woken);
+    if (state.stopped) return;
+    *countdownSooner_ = false;
+  }
 }
 
 void DemoBus::limitHistory(size_t reports) {

@@ -17,7 +17,8 @@ class DemoBus : public SimHidBus {
   // second. limitHistory() asks for more (or fewer).
   static constexpr size_t kHistory = 256;
 
-  DemoBus();
+  // `clock`: the watchdogs' clock, the steady clock when empty; tests move it on.
+  explicit DemoBus(MsClock clock = {});
   ~DemoBus() override;
 
   SimWatchdog& watchdog() { return *watchdogs_.front(); }
@@ -25,9 +26,16 @@ class DemoBus : public SimHidBus {
   void limitHistory(size_t reports);
 
  private:
+  void tick(const platform::StopToken& stop);
+
   std::vector<std::shared_ptr<SimWatchdog>> watchdogs_;
   platform::StopSource stop_;
-  std::thread ticker_;  // lets the countdown run out while no frame comes
+  // Under the stop state's lock: the ticker must look again. Shared with the watchdogs, whose
+  // frames may still come from a handle that outlives the bus.
+  std::shared_ptr<bool> countdownSooner_ = std::make_shared<bool>(false);
+  // Lets a countdown run out while no frame comes. It sleeps until the soonest countdown's end, so
+  // an idle --simulate run does not wake it at all while the Heartbeats put that end off.
+  std::thread ticker_;
 };
 
 }  // namespace sim

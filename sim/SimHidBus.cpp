@@ -239,14 +239,25 @@ int SimHidBus::openHandles(const std::string& path) const {
                                         [](const std::weak_ptr<HandleState>& h) { return !h.expired(); }));
 }
 
-void SimHidBus::pollWatchdogs() {
+std::vector<std::shared_ptr<SimWatchdog>> SimHidBus::presentWatchdogs() const {
   std::vector<std::shared_ptr<SimWatchdog>> watchdogs;
-  {
-    std::lock_guard lock(core_->m);
-    for (const auto& device : core_->present)
-      if (device->watchdog) watchdogs.push_back(device->watchdog);
-  }
-  for (const auto& watchdog : watchdogs) watchdog->poll();
+  std::lock_guard lock(core_->m);
+  for (const auto& device : core_->present)
+    if (device->watchdog) watchdogs.push_back(device->watchdog);
+  return watchdogs;
+}
+
+void SimHidBus::pollWatchdogs() {
+  // Polled without the bus's lock: a reset's callback may plug or send.
+  for (const auto& watchdog : presentWatchdogs()) watchdog->poll();
+}
+
+std::optional<int64_t> SimHidBus::msUntilCountdownEnds() const {
+  std::optional<int64_t> soonest;
+  for (const auto& watchdog : presentWatchdogs())
+    if (const std::optional<int64_t> ms = watchdog->msUntilCountdownEnds(); ms && (!soonest || *ms < *soonest))
+      soonest = ms;
+  return soonest;
 }
 
 void SimHidBus::limitHistory(size_t reports) {

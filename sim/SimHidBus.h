@@ -47,6 +47,9 @@ class SimHidBus : public platform::HidBackend, public platform::DeviceNotifier {
   int openHandles(const std::string& path) const;
   // Lets every plugged watchdog check its countdown against its clock.
   void pollWatchdogs();
+  // The soonest end of a plugged watchdog's countdown, in milliseconds from now; nothing while
+  // none runs.
+  std::optional<int64_t> msUntilCountdownEnds() const;
   // For long runs (the demo bus, benchmarks): keeps only the newest `reports` written reports of
   // each device and forgets a device once it is unplugged, so the bus's own records stop growing.
   void limitHistory(size_t reports);
@@ -62,6 +65,7 @@ class SimHidBus : public platform::HidBackend, public platform::DeviceNotifier {
 
  private:
   void notify();
+  std::vector<std::shared_ptr<SimWatchdog>> presentWatchdogs() const;
 
   std::shared_ptr<Core> core_;
   std::mutex notifyMutex_;  // held while the notice runs, so stop() waits for it

@@ -79,6 +79,11 @@ void SimWatchdog::setOnReset(std::function<void(const StoredReset&)> onReset) {
   onReset_ = std::move(onReset);
 }
 
+void SimWatchdog::setOnCountdownSooner(std::function<void()> onSooner) {
+  std::lock_guard lock(m_);
+  onSooner_ = std::move(onSooner);
+}
+
 void SimWatchdog::limitHistory(size_t frames) {
   std::lock_guard lock(m_);
   historyLimit_ = frames;
@@ -87,12 +92,17 @@ void SimWatchdog::limitHistory(size_t frames) {
 void SimWatchdog::receive(const uint8_t* report, size_t length) {
   Reports out;
   std::vector<StoredReset> recorded;
+  std::function<void()> onSooner;
   {
     std::lock_guard lock(m_);
     expireIfDue(recorded);  // a countdown that ran out before this frame came counts first
+    const std::optional<int64_t> endBefore = countdownEnd();
     take(report, length, out);
+    const std::optional<int64_t> endAfter = countdownEnd();
+    if (endAfter && (!endBefore || *endAfter < *endBefore)) onSooner = onSooner_;
   }
   send(out, recorded);
+  if (onSooner) onSooner();
 }
 
 void SimWatchdog::poll() {
@@ -102,6 +112,18 @@ void SimWatchdog::poll() {
     expireIfDue(recorded);
   }
   send({}, recorded);
+}
+
+std::optional<int64_t> SimWatchdog::msUntilCountdownEnds() const {
+  std::lock_guard lock(m_);
+  const std::optional<int64_t> end = countdownEnd();
+  if (!end) return std::nullopt;
+  return std::max<int64_t>(0, *end - state_.clock());
+}
+
+std::optional<int64_t> SimWatchdog::countdownEnd() const {
+  if (!countdownStart_) return std::nullopt;
+  return *countdownStart_ + int64_t{state_.countdownIndex + 1} * 60'000;
 }
 
 void SimWatchdog::take(const uint8_t* report, size_t length, Reports& out) {
@@ -161,13 +183,10 @@ void SimWatchdog::take(const uint8_t* report, size_t length, Reports& out) {
 }
 
 void SimWatchdog::expireIfDue(std::vector<StoredReset>& recorded) {
-  if (!countdownStart_) return;
-  const int64_t now = state_.clock();
-  const int64_t length = int64_t{state_.countdownIndex + 1} * 60'000;
-  if (now - *countdownStart_ < length) return;
+  const std::optional<int64_t> end = countdownEnd();
+  if (!end || state_.clock() < *end) return;
   // The computer would be reset now; the device keeps the date and waits for the next heartbeat.
-  const StoredReset when =
-      lastHeartbeatTime_ ? later(*lastHeartbeatTime_, *countdownStart_ + length - lastHeartbeatAt_) : StoredReset{};
+  const StoredReset when = lastHeartbeatTime_ ? later(*lastHeartbeatTime_, *end - lastHeartbeatAt_) : StoredReset{};
   state_.resets.push_back(when);
   recorded.push_back(when);
   countdownStart_.reset();

@@ -70,6 +70,9 @@ class SimWatchdog {
   void receive(const uint8_t* report, size_t length);
   // Checks the countdown against the clock; an expired countdown records a reset.
   void poll();
+  // Milliseconds of the clock until the running countdown runs out (0: it has; poll() records
+  // it); nothing while no countdown runs.
+  std::optional<int64_t> msUntilCountdownEnds() const;
 
   // What the device sends on its own.
   void releaseKeepOn();  // KeepOnReleased; the keep-on marker is dropped
@@ -89,11 +92,16 @@ class SimWatchdog {
   void limitHistory(size_t frames);
   // Called (without the lock) with each reset that an expired countdown records.
   void setOnReset(std::function<void(const StoredReset&)> onReset);
+  // Called (without the lock) when a frame starts the countdown or brings its end closer, on the
+  // thread that sent it: whoever waits for the end to poll() must look again. A frame that puts
+  // the end off (every Heartbeat while the countdown runs) or stops the countdown calls nothing.
+  void setOnCountdownSooner(std::function<void()> onSooner);
 
  private:
   using Reports = std::vector<std::vector<uint8_t>>;
   void take(const uint8_t* report, size_t length, Reports& out);
   void expireIfDue(std::vector<StoredReset>& recorded);
+  std::optional<int64_t> countdownEnd() const;  // the clock's time; under the lock
   std::vector<uint8_t> reply(std::initializer_list<uint8_t> payload) const;
   void send(const Reports& reports, const std::vector<StoredReset>& recorded);
 
@@ -109,6 +117,7 @@ class SimWatchdog {
   int shutdownNotices_ = 0;
   std::function<void(const std::vector<uint8_t>&)> send_;
   std::function<void(const StoredReset&)> onReset_;
+  std::function<void()> onSooner_;
 };
 
 }  // namespace sim

@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 #include <syslog.h>
-#include <systemd/sd-journal.h>
 #include <unistd.h>
 
 #include <time.h>
 
 #include <cinttypes>
 #include <cstdlib>
+
+#include "platform/linux/UnixDatagram.h"
 
 namespace frontend::headless {
 namespace {
@@ -50,10 +51,39 @@ void StreamLog::write(LogLevel, const std::string& text) {
   std::fflush(stream_);
 }
 
+namespace {
+void appendField(std::string& entry, const char* name, const std::string& value) {
+  entry += name;
+  if (value.find('\n') == std::string::npos) {
+    entry += '=';
+  } else {
+    entry += '\n';
+    uint64_t length = value.size();
+    for (int byte = 0; byte < 8; ++byte, length >>= 8) entry += static_cast<char>(length & 0xff);
+  }
+  entry += value;
+  entry += '\n';
+}
+}  // namespace
+
+std::string journalEntry(int priority, const std::string& text) {
+  std::string entry;
+  entry.reserve(text.size() + 64);
+  appendField(entry, "MESSAGE", text);
+  appendField(entry, "PRIORITY", std::to_string(priority));
+  appendField(entry, "SYSLOG_IDENTIFIER", "korvel");
+  return entry;
+}
+
+JournalLog::JournalLog(const std::string& socket, std::FILE* fallback)
+    : journal_(std::make_unique<platform::linux_::UnixDatagram>(socket)), fallback_(fallback) {}
+
+JournalLog::~JournalLog() = default;
+
 void JournalLog::write(LogLevel level, const std::string& text) {
-  const int r = sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", priorityOf(level),
-                                "SYSLOG_IDENTIFIER=korvel", nullptr);
-  if (r < 0) fallback_.write(level, text);
+  // Refused (no journald, its queue full, an entry too big for one datagram): the line goes to
+  // standard error, which the journal reads too, so nothing is lost.
+  if (!journal_->send(journalEntry(priorityOf(level), text))) fallback_.write(level, text);
 }
 
 bool isJournalStream(const char* journalStream, int fd) {

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <string>
 
+namespace platform::linux_ {
+class UnixDatagram;
+}
+
 namespace frontend::headless {
 
 enum class LogLevel { Info, Notice, Warning, Error };
@@ -34,14 +38,24 @@ class StreamLog : public Log {
 };
 
 // Entries sent to the journal with their priority; the journal keeps its own timestamps. Falls back
-// to standard error when the journal refuses an entry.
+// to standard error when the journal refuses an entry. Spoken in journald's native protocol (one
+// datagram of fields per entry), so the program loads no libsystemd for it.
 class JournalLog : public Log {
  public:
+  static constexpr const char* kSocket = "/run/systemd/journal/socket";
+  explicit JournalLog(const std::string& socket = kSocket, std::FILE* fallback = stderr);
+  ~JournalLog() override;
   void write(LogLevel level, const std::string& text) override;
 
  private:
+  std::unique_ptr<platform::linux_::UnixDatagram> journal_;
   StreamLog fallback_;
 };
+
+// One journal entry in the native protocol: MESSAGE, PRIORITY and SYSLOG_IDENTIFIER=korvel, each
+// "NAME=value\n", or where the value holds a line break, "NAME\n", its length as 64 bits little
+// endian, the value and "\n".
+std::string journalEntry(int priority, const std::string& text);
 
 // Whether the stream on `fd` is the one that $JOURNAL_STREAM names ("<device>:<inode>"), which is
 // how a service started by systemd learns that its standard error goes to the journal.

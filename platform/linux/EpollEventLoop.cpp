@@ -25,10 +25,10 @@ int64_t monotonicNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// One read takes the whole count of an eventfd or a timerfd and resets it.
 void drainCounter(int fd) {
   uint64_t count = 0;
-  while (read(fd, &count, sizeof count) > 0) {
-  }
+  (void)!read(fd, &count, sizeof count);
 }
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
@@ -43,6 +43,12 @@ struct EpollEventLoop::TimerState {
   bool alive = true;
   bool ticking = false;
 };
+
+namespace {
+// The latest a tick may come: a twentieth of its interval after it is due (the bound of Qt's
+// default, coarse timers), so that ticks falling due close together can share one wake-up.
+int64_t latestNs(const EpollEventLoop::TimerState& t) { return t.dueNs + t.interval * kNsPerMs / 20; }
+}  // namespace
 
 struct EpollEventLoop::WatchState {
   int fd = -1;
@@ -184,15 +190,20 @@ void EpollEventLoop::processEventsFor(int ms) {
 }
 
 void EpollEventLoop::armTimerFd() {
-  int64_t earliest = -1;
+  // The loop wakes at the latest due time that makes no tick later than it may come, so that
+  // ticks falling due close together share the wake-up. A lone timer ticks on time.
+  int64_t latest = -1;
   for (const auto& t : timers_)
-    if (earliest < 0 || t->dueNs < earliest) earliest = t->dueNs;
-  if (earliest == armedNs_) return;
-  armedNs_ = earliest;
+    if (latest < 0 || latestNs(*t) < latest) latest = latestNs(*t);
+  int64_t wake = -1;
+  for (const auto& t : timers_)
+    if (t->dueNs <= latest && t->dueNs > wake) wake = t->dueNs;
+  if (wake == armedNs_) return;
+  armedNs_ = wake;
   itimerspec spec{};
-  if (earliest >= 0) {
+  if (wake >= 0) {
     // 0 would disarm the timer: a due time at the clock's very start is taken as 1 ns.
-    const int64_t at = std::max<int64_t>(1, earliest);
+    const int64_t at = std::max<int64_t>(1, wake);
     spec.it_value.tv_sec = at / 1'000'000'000;
     spec.it_value.tv_nsec = at % 1'000'000'000;
   }
@@ -259,8 +270,10 @@ void EpollEventLoop::runDueTimers() {
   std::vector<std::shared_ptr<TimerState>> due;
   for (const auto& t : timers_)
     if (t->dueNs <= now) due.push_back(t);
+  // The tick with the least room first: one that came late to share this wake-up does not hold
+  // up one that is on time (a probe tick before the Heartbeat's).
   std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-    return a->dueNs != b->dueNs ? a->dueNs < b->dueNs : a->serial < b->serial;
+    return latestNs(*a) != latestNs(*b) ? latestNs(*a) < latestNs(*b) : a->serial < b->serial;
   });
   for (const auto& t : due) {
     // An earlier handler may have ended this timer or restarted its wait.

@@ -65,11 +65,12 @@ bool LockFileInstance::isAlreadyRunning() {
 }
 
 LinuxClock::LinuxClock() {
-  // The user's date format and decimal separator are all it reads: only those two categories, so
-  // that the locale's character tables (LC_CTYPE, most of its resident memory) stay unloaded.
-  constexpr int kUsed = LC_TIME_MASK | LC_NUMERIC_MASK;
-  locale_t loc = newlocale(kUsed, "", static_cast<locale_t>(0));
-  if (!loc) loc = newlocale(kUsed, "C", static_cast<locale_t>(0));
+  // Only the two categories the clock formats with: the other ten would be a dozen files to open
+  // and map at every start (the character tables most of the locale's resident memory), and one of
+  // them missing would turn these two to "C" as well.
+  constexpr int kCategories = LC_TIME_MASK | LC_NUMERIC_MASK;
+  locale_t loc = newlocale(kCategories, "", static_cast<locale_t>(0));
+  if (!loc) loc = newlocale(kCategories, "C", static_cast<locale_t>(0));
   locale_ = loc;
 }
 

@@ -1,9 +1,16 @@
 // Where the log lines go and what they look like; the desktop that asks nobody.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <regex>
 
@@ -51,6 +58,99 @@ TEST(StreamLog, EachEntryIsOneTimestampedPlainLineEvenWithLineBreaksInside) {
   for (const std::string& line : lines) EXPECT_TRUE(std::regex_search(line, stamp)) << line;
   EXPECT_EQ(lines[0].substr(24), "link up: \"Связь с прибором найдена.\"\n");
   EXPECT_EQ(lines[1].substr(24), "error: first second\n");
+}
+
+// A journal of the test's own: a datagram socket in a directory of its own, read as journald reads
+// its socket.
+class JournalSocket {
+ public:
+  JournalSocket() {
+    char dir[] = "/tmp/korvel-journal-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    dir_ = dir;
+    path_ = dir_ + "/socket";
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path_.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~JournalSocket() {
+    if (fd_ >= 0) close(fd_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  // The next entry, or nothing within a second.
+  std::optional<std::string> entry() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) return std::nullopt;
+    std::string buf(4096, '\0');
+    const ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
+    if (n < 0) return std::nullopt;
+    buf.resize(static_cast<size_t>(n));
+    return buf;
+  }
+
+ private:
+  std::string dir_, path_;
+  int fd_ = -1;
+};
+
+std::string lines(std::FILE* file) {
+  std::rewind(file);
+  std::string all;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, file)) all += buf;
+  return all;
+}
+
+TEST(JournalLog, EachEntryIsOneDatagramOfFieldsWithItsPriority) {
+  JournalSocket journal;
+  ASSERT_TRUE(journal.ok());
+  std::FILE* fallback = std::tmpfile();
+  ASSERT_NE(fallback, nullptr);
+  frontend::headless::JournalLog log(journal.path(), fallback);
+  log.info("link up: \"Связь с прибором найдена.\"");
+  EXPECT_EQ(journal.entry(),
+            "MESSAGE=link up: \"Связь с прибором найдена.\"\nPRIORITY=6\nSYSLOG_IDENTIFIER=korvel\n");
+  log.warning("");
+  EXPECT_EQ(journal.entry(), "MESSAGE=\nPRIORITY=4\nSYSLOG_IDENTIFIER=korvel\n");
+  // A line break inside the text: the field in its binary-safe form, the text whole.
+  log.error("error: first\nsecond");
+  EXPECT_EQ(journal.entry(), "MESSAGE\n" + std::string("\x13\0\0\0\0\0\0\0", 8) + "error: first\nsecond\n" +
+                                 "PRIORITY=3\nSYSLOG_IDENTIFIER=korvel\n");
+  log.notice("n");
+  EXPECT_EQ(journal.entry(), "MESSAGE=n\nPRIORITY=5\nSYSLOG_IDENTIFIER=korvel\n");
+  EXPECT_EQ(lines(fallback), "");
+  std::fclose(fallback);
+}
+
+TEST(JournalLog, AJournalThatRefusesTheEntryLeavesItToTheStream) {
+  const std::string longer = std::string(300 * 1024, 'x');  // past what one datagram may carry
+  JournalSocket journal;
+  ASSERT_TRUE(journal.ok());
+  const std::string gone = journal.path() + "-gone";
+  for (const std::string& socket : {gone, std::string("relative"), std::string()}) {
+    SCOPED_TRACE(socket);
+    std::FILE* fallback = std::tmpfile();
+    ASSERT_NE(fallback, nullptr);
+    frontend::headless::JournalLog log(socket, fallback);
+    log.error("error: first\nsecond");
+    const std::string written = lines(fallback);
+    EXPECT_TRUE(written.ends_with(" error: first second\n")) << written;
+    std::fclose(fallback);
+  }
+  std::FILE* fallback = std::tmpfile();
+  ASSERT_NE(fallback, nullptr);
+  frontend::headless::JournalLog log(journal.path(), fallback);
+  log.info(longer);
+  EXPECT_TRUE(lines(fallback).ends_with(" " + longer + "\n"));
+  std::fclose(fallback);
 }
 
 TEST(HeadlessDesktop, QuestionsAreAnsweredNoNotesOkAndEverythingIsLogged) {

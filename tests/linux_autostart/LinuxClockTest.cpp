@@ -51,6 +51,16 @@ TEST_F(LinuxClockTest, EachFormatFollowsItsOwnCategory) {
   EXPECT_EQ(clock.shortDate({2024, 12, 21, 10, 30, 0}), "12/21/24");
 }
 
+// A category the clock does not format with may name a locale this machine lacks.
+TEST_F(LinuxClockTest, ALocaleMissingForAnotherCategoryChangesNothing) {
+  if (!useOwnRussianLocale()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 here";
+  useOnly("LANG", "ru_RU.UTF-8");
+  setEnv("LC_PAPER", "xx_NOWHERE.UTF-8");
+  const platform::linux_::LinuxClock clock;
+  EXPECT_EQ(clock.decimalSeparator(), ",");
+  EXPECT_EQ(clock.shortDate({2024, 12, 21, 10, 30, 0}), "21.12.2024");
+}
+
 TEST_F(LinuxClockTest, TheCLocaleGivesThePoint) {
   useOnly("LC_ALL", "C");
   EXPECT_EQ(platform::linux_::LinuxClock().decimalSeparator(), ".");

@@ -1,8 +1,11 @@
 // The simulated HID bus: plugging, notices, handles that block, wake and see a device leave.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <future>
+#include <thread>
 #include <optional>
 
 #include "device/Frames.h"
@@ -163,6 +166,40 @@ TEST(DemoBus, KeepsBoundedRecordsOfTheTrafficUnlessAskedForMore) {
   send(sim::DemoBus::kHistory * 8);
   EXPECT_EQ(bus.written(path).size(), sim::DemoBus::kHistory * 8);
   EXPECT_EQ(bus.watchdog().received().size(), sim::DemoBus::kHistory * 8);
+}
+
+// With no frame coming, the demo's watchdog records its reset when the countdown runs out: its own
+// thread waits for that end, and looks again when a frame brings the end closer. The watchdogs'
+// clock runs on the steady clock from a start the test moves forward.
+TEST(DemoBus, ACountdownRunsOutWithNoFrameComing) {
+  std::atomic<int64_t> skipped{0};
+  const sim::MsClock steady = sim::steadyMsClock();
+  std::promise<sim::StoredReset> reset;  // before the bus: its thread may record one until it ends
+  sim::DemoBus bus([&] { return steady() + skipped.load(); });
+  const std::string path = bus.enumerate().at(0).path;
+  const auto handle = bus.open(path);
+  ASSERT_NE(handle, nullptr);
+  const auto send = [&](const std::vector<uint8_t>& frame) {
+    Bytes report(65, 0);
+    std::copy(frame.begin(), frame.end(), report.begin() + 1);
+    ASSERT_EQ(handle->write(report.data(), report.size()), 65);
+  };
+  bus.watchdog().setOnReset([&reset](const sim::StoredReset& t) { reset.set_value(t); });
+  const size_t before = bus.watchdog().resets().size();
+  send(device::frame::Heartbeat(false, {2025, 6, 1, 12, 0}));  // the demo's 5 minutes from now
+  // Time for the ticker to go to sleep until then (on a slow machine it may not have, and then
+  // the test shows less, but never fails for it).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Nearly a minute passes at once; the countdown is then set to 1 minute: 300 ms are left of it,
+  // where the ticker had gone to sleep for nearly 5 minutes.
+  skipped = 60'000 - 300;
+  send(device::frame::SetCountdown(0));
+  ASSERT_LE(bus.watchdog().msUntilCountdownEnds().value_or(0), 300);
+  std::future<sim::StoredReset> recorded = reset.get_future();
+  ASSERT_EQ(recorded.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(recorded.get(), (sim::StoredReset{2025, 6, 1, 12, 1}));
+  EXPECT_EQ(bus.watchdog().resets().size(), before + 1);
+  EXPECT_FALSE(bus.watchdog().countdownRunning());
 }
 
 }  // namespace

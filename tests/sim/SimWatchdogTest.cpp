@@ -121,6 +121,37 @@ TEST_F(SimWatchdogTest, EachHeartbeatRestartsTheCountdown) {
   EXPECT_TRUE(dog->countdownRunning());
 }
 
+// What a waiter for the countdown's end needs: how long is left, and a call whenever a frame
+// brings the end closer, none when a frame puts it off or stops it.
+TEST_F(SimWatchdogTest, TellsWhenTheCountdownEndsAndWhenAFrameBringsItCloser) {
+  make(4);  // 5 minutes
+  int sooner = 0;
+  dog->setOnCountdownSooner([&] { ++sooner; });
+  EXPECT_EQ(dog->msUntilCountdownEnds(), std::nullopt);
+  now = 1'000;
+  heartbeat({2024, 6, 1, 12, 0});  // starts it
+  EXPECT_EQ(sooner, 1);
+  EXPECT_EQ(dog->msUntilCountdownEnds(), 300'000);
+  now = 2'000;
+  heartbeat({2024, 6, 1, 12, 0});  // puts it off
+  send(device::frame::SetCountdown(9));
+  send(device::frame::ReadSettings);
+  EXPECT_EQ(sooner, 1);
+  EXPECT_EQ(dog->msUntilCountdownEnds(), 600'000);
+  send(device::frame::SetCountdown(0));  // from 10 minutes to 1
+  EXPECT_EQ(sooner, 2);
+  now = 61'999;
+  EXPECT_EQ(dog->msUntilCountdownEnds(), 1);
+  now = 70'000;
+  EXPECT_EQ(dog->msUntilCountdownEnds(), 0);  // over: poll() records it
+  dog->poll();
+  EXPECT_EQ(dog->msUntilCountdownEnds(), std::nullopt);
+  heartbeat({2024, 6, 1, 12, 0});
+  send(device::frame::DisableWatchdog);
+  EXPECT_EQ(sooner, 3);
+  EXPECT_EQ(dog->msUntilCountdownEnds(), std::nullopt);
+}
+
 TEST_F(SimWatchdogTest, DisableWatchdogAndShutdownNoticeStopTheCountdown) {
   make(0);
   for (const auto& stopFrame : {device::frame::DisableWatchdog, device::frame::ShutdownNotice}) {
