@@ -1,8 +1,8 @@
 #include "frontend/qtcore/QtEventLoop.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <sys/stat.h>
@@ -71,10 +71,45 @@ bool QtEventLoop::rewatch(platform::linux_::FdWatch& watch, uint32_t events) {
   return true;
 }
 
-QtEventLoop::QtEventLoop() { clock_.start(); }
+// The receiver of the loop's own events: one for each piece of posted work.
+class QtEventLoop::PostedWork : public QObject {
+ public:
+  static inline const QEvent::Type kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+  explicit PostedWork(QtEventLoop& loop) : loop_(loop) {}
+  bool event(QEvent* e) override {
+    // The event was made by the posting thread: it is read only under the lock the poster held.
+    std::unique_lock lock(loop_.postedMutex_);
+    if (e->type() != kType) {
+      lock.unlock();
+      return QObject::event(e);
+    }
+    loop_.runOnePosted(lock);
+    return true;
+  }
+
+ private:
+  QtEventLoop& loop_;
+};
+
+QtEventLoop::QtEventLoop() : receiver_(std::make_unique<PostedWork>(*this)) { clock_.start(); }
+
+// Work still queued is dropped with its events, as Qt drops a destroyed receiver's.
+QtEventLoop::~QtEventLoop() = default;
 
 void QtEventLoop::post(std::function<void()> work) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+  // The event goes out under the lock, so that the events' order is the queue's and the loop
+  // thread, which takes the lock before it runs the work, sees everything the poster did.
+  const std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(work));
+  QCoreApplication::postEvent(receiver_.get(), new QEvent(PostedWork::kType));
+}
+
+void QtEventLoop::runOnePosted(std::unique_lock<std::mutex>& lock) {
+  if (posted_.empty()) return;
+  std::function<void()> work = std::move(posted_.front());
+  posted_.pop_front();
+  lock.unlock();
+  if (work) work();
 }
 
 std::unique_ptr<platform::Timer> QtEventLoop::createTimer(int intervalMs, std::function<void()> onTick) {

@@ -3,6 +3,12 @@
 // QSocketNotifiers for the descriptors the program watches.
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
 #include "platform/linux/FdEventLoop.h"
 
 namespace frontend::qtcore {
@@ -10,6 +16,11 @@ namespace frontend::qtcore {
 class QtEventLoop : public platform::linux_::FdEventLoop {
  public:
   QtEventLoop();
+  ~QtEventLoop() override;
+  // Each piece of work is one event of Qt's queue, so a nested loop (a modal box) serves the ones
+  // behind it as it serves any other event. The work itself waits in a queue of the loop's own
+  // under a mutex: the poster's writes are seen by the loop thread through that lock, and the
+  // work (what it captured) is always destroyed on the loop thread, never by the poster.
   void post(std::function<void()> work) override;
   std::unique_ptr<platform::Timer> createTimer(int intervalMs, std::function<void()> onTick) override;
   void processPendingEvents() override;
@@ -28,8 +39,15 @@ class QtEventLoop : public platform::linux_::FdEventLoop {
   void run();
 
  private:
+  class PostedWork;
+  // Runs the oldest posted work, the queue's lock held on entry and let go before the work runs.
+  void runOnePosted(std::unique_lock<std::mutex>& lock);
+
   QElapsedTimer clock_;
-  bool quitting_ = false;
+  std::atomic<bool> quitting_{false};
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
+  std::unique_ptr<PostedWork> receiver_;  // lives on the loop thread; takes one event per post
 };
 
 }  // namespace frontend::qtcore
