@@ -36,5 +36,15 @@ for preset in "${presets[@]}"; do
     source scripts/wine-env.sh
     korvel_wine_ready
   fi
-  ctest --preset "$preset" -j "$(nproc)"
+  if [ "$preset" = windows ]; then
+    # Wine now and then kills a test program on its way out, after every check of it passed
+    # ("Subprocess killed" with the test's own output saying PASSED). The ones that failed run
+    # once more, alone, and must pass then; the first failure stays in the log.
+    ctest --preset "$preset" -j "$(nproc)" || {
+      echo "== tests: $preset: the failed tests once more, one at a time"
+      ctest --preset "$preset" --rerun-failed --output-on-failure
+    }
+  else
+    ctest --preset "$preset" -j "$(nproc)"
+  fi
 done
