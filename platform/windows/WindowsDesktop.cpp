@@ -1,69 +1,85 @@
 #include "platform/windows/WindowsDesktop.h"
 
-#include <windows.h>
 // After windows.h:
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/windows/Wide.h"
 #include "ui/Form.h"
 
 namespace platform::windows {
 
-BoxAnswer WindowsDesktop::messageBox(const MessageBoxRequest& request) {
-  UINT flags = MB_TASKMODAL;
-  switch (request.icon) {
-    case BoxIcon::Information: flags |= MB_ICONINFORMATION; break;
-    case BoxIcon::Question: flags |= MB_ICONQUESTION; break;
-    case BoxIcon::Warning: flags |= MB_ICONWARNING; break;
-    case BoxIcon::Error: flags |= MB_ICONERROR; break;
+HWND WindowsDesktop::owner() const { return main_ && IsWindowVisible(main_) ? main_ : nullptr; }
+
+UINT WindowsDesktop::boxStyle(const MessageBoxRequest& r) {
+  UINT style = MB_TASKMODAL;
+  switch (r.icon) {
+    case BoxIcon::Information: style |= MB_ICONINFORMATION; break;
+    case BoxIcon::Question: style |= MB_ICONQUESTION; break;
+    case BoxIcon::Warning: style |= MB_ICONWARNING; break;
+    case BoxIcon::Error: style |= MB_ICONERROR; break;
   }
-  if (request.buttons == BoxButtons::YesNo) {
-    flags |= MB_YESNO;
-    if (request.defaultButton == BoxAnswer::No) flags |= MB_DEFBUTTON2;
+  if (r.buttons == BoxButtons::YesNo) {
+    style |= MB_YESNO;
+    if (r.defaultButton == BoxAnswer::No) style |= MB_DEFBUTTON2;
+  } else {
+    style |= MB_OK;
   }
-  const int answer = MessageBoxW(GetActiveWindow(), widen(request.text).c_str(), widen(request.caption).c_str(), flags);
-  if (answer == IDYES) return BoxAnswer::Yes;
-  if (answer == IDNO) return BoxAnswer::No;
-  return request.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+  return style;
+}
+
+BoxAnswer WindowsDesktop::messageBox(const MessageBoxRequest& r) {
+  // MessageBoxW runs its own message loop: timers and posted work go on while it is open.
+  const int answer = MessageBoxW(owner(), widen(r.text).c_str(), widen(r.caption).c_str(), boxStyle(r));
+  if (r.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
+  return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
 void WindowsDesktop::showError(const std::string& text) {
-  MessageBoxW(GetActiveWindow(), widen(text).c_str(), L"Korvel", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  MessageBoxW(owner(), widen(text).c_str(), L"Korvel", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-std::optional<std::string> WindowsDesktop::saveFileDialog(const SaveDialogRequest& request) {
-  std::wstring file = widen(request.initialName);
-  file.resize(32768, L'\0');
-  // The filter is pairs of a shown text and a pattern, each ended by a null, the list by two.
-  const std::wstring pattern = widen(request.filter);
-  std::wstring filter = pattern + L'\0' + pattern + L'\0' + L'\0';
+std::optional<std::string> WindowsDesktop::saveFileDialog(const SaveDialogRequest& r) {
+  // The filter: one entry, an empty description and the pattern.
+  std::wstring filter = L"";
+  filter.push_back(L'\0');
+  filter += widen(r.filter);
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  std::vector<wchar_t> file(32768, L'\0');
+  const std::wstring initial = widen(r.initialName);
+  std::memcpy(file.data(), initial.c_str(), std::min(initial.size(), file.size() - 1) * sizeof(wchar_t));
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = GetActiveWindow();
+  ofn.hwndOwner = owner();
   ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  // No default extension and no question before replacing a file: the name exactly as chosen.
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&ofn)) return std::nullopt;
-  return narrow(file.c_str());
+  return narrow(file.data());
 }
 
 bool WindowsDesktop::setClipboardText(const std::string& text) {
-  const std::wstring wide = widen(text);
-  if (!OpenClipboard(nullptr)) return false;
-  bool ok = EmptyClipboard();
-  const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = ok ? GlobalAlloc(GMEM_MOVEABLE, bytes) : nullptr;
+  if (!OpenClipboard(main_)) return false;
+  EmptyClipboard();
+  const std::wstring w = widen(text);
+  const size_t bytes = (w.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool ok = false;
   if (memory) {
-    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
-    GlobalUnlock(memory);
-    ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (void* p = GlobalLock(memory)) {
+      std::memcpy(p, w.c_str(), bytes);
+      GlobalUnlock(memory);
+      ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    }
     if (!ok) GlobalFree(memory);  // the clipboard owns it only when it took it
-  } else {
-    ok = false;
   }
   CloseClipboard();
   return ok;
@@ -72,7 +88,7 @@ bool WindowsDesktop::setClipboardText(const std::string& text) {
 void WindowsDesktop::showModal(ui::Form& dialog) { dialog.hide(); }
 
 void WindowsDesktop::openUrl(const std::string& url) {
-  ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 }  // namespace platform::windows
