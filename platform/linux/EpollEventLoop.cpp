@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/linux/MonotonicClock.h"
+
 namespace platform::linux_ {
 namespace {
 
@@ -18,12 +20,6 @@ constexpr uint64_t kWakeId = 0;
 constexpr uint64_t kTimerId = 1;
 constexpr uint64_t kFirstWatchId = 2;
 constexpr int64_t kNsPerMs = 1'000'000;
-
-int64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 // One read takes the whole count of an eventfd or a timerfd and resets it.
 void drainCounter(int fd) {

@@ -1,10 +1,10 @@
 #include "platform/linux/LoopBus.h"
 
-#include <time.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/linux/MonotonicClock.h"
 
 namespace platform::linux_ {
 
@@ -13,9 +13,7 @@ namespace {
 // Milliseconds from now until `untilUs` on the monotonic clock (sd-bus's deadlines), rounded up so
 // that the timer never comes before sd-bus has work.
 int msUntil(uint64_t untilUs) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  const uint64_t nowUs = monotonicUs();
   if (untilUs <= nowUs) return 0;
   const uint64_t ms = (untilUs - nowUs + 999) / 1000;
   return ms > INT32_MAX ? INT32_MAX : static_cast<int>(ms);

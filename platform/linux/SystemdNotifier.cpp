@@ -1,20 +1,15 @@
 #include "platform/linux/SystemdNotifier.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/MonotonicClock.h"
+
 namespace platform::linux_ {
 namespace {
-uint64_t monotonicUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
 // A plain decimal number, nothing before or after it.
 std::optional<unsigned long long> decimal(const char* text) {
   if (!text || *text < '0' || *text > '9') return std::nullopt;
