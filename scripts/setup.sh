@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev libxkbcommon-dev libudev-dev libsystemd-dev libsimpleini-dev
+  qt6-base-dev libxkbcommon-dev libudev-dev libsystemd-dev
   # the metrics listener (prometheus-cpp's pull part, on civetweb)
   prometheus-cpp-dev
   # tests

@@ -1,11 +1,6 @@
 #include "settings/IniFile.h"
 
-// Only the narrow-character reader is used; the text is converted at this boundary by
-// platform/Text.h, so SimpleIni needs no converter of its own. Its code is compiled here
-// (SI_IMPLEMENTATION, set by the build), not taken from Debian's shared library, which links ICU.
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -17,50 +12,6 @@ namespace settings {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
-
-// One line as SimpleIni reads it. Each line is read on its own, so that what SimpleIni makes of
-// it can be tied to the bytes it came from.
-struct ParsedLine {
-  enum Kind { Other, Header, Entry } kind = Other;
-  std::string name;  // the section of a header, the key of an entry
-  std::string value;
-};
-
-class LineReader {
- public:
-  ParsedLine read(std::string_view line) {
-    ParsedLine parsed;
-    // Neither a section nor a key without one of these; spares SimpleIni the junk of a damaged file.
-    if (line.find_first_of("[=") == std::string_view::npos) return parsed;
-    ini_.Reset();
-    if (ini_.LoadData(line.data(), line.size()) < 0) return parsed;
-    CSimpleIniA::TNamesDepend sections, keys;
-    ini_.GetAllSections(sections);
-    if (sections.empty()) return parsed;  // a comment, or a line that is neither
-    const char* section = sections.front().pItem;
-    ini_.GetAllKeys(section, keys);
-    if (keys.empty()) {
-      parsed.kind = ParsedLine::Header;
-      parsed.name = section;
-    } else {
-      parsed.kind = ParsedLine::Entry;
-      parsed.name = keys.front().pItem;
-      parsed.value = ini_.GetValue(section, keys.front().pItem, "");
-    }
-    return parsed;
-  }
-
- private:
-  // Not UTF-8 (the bytes pass unchanged), several equal keys allowed, no multi-line values (each
-  // line stands for itself, as in the profile functions).
-  CSimpleIniA ini_{false, true, false};
-};
-
-bool sameName(const std::string& stored, std::string_view wanted) {
-  return platform::equalsIgnoreCase(platform::cp1251ToUtf8(stored), wanted);
-}
 
 // The stored form of a value: Windows-1251, on one line.
 std::string storedValue(std::string_view value) {
@@ -81,56 +32,32 @@ bool readWhole(const fs::path& path, std::string& text) {
   return ok;
 }
 
+// The file's bytes into `text`, or nothing; true when the file may be saved: it was read whole,
+// or it is missing and save() creates it.
+bool readSettingsText(const fs::path& file, std::string& text) {
+  if (!file.is_absolute()) return false;  // the settings folder is unknown
+  std::error_code ec;
+  const fs::file_status st = fs::status(file, ec);
+  if (st.type() == fs::file_type::not_found) return true;
+  std::error_code sizeUnknown;
+  const std::uintmax_t size = fs::file_size(file, sizeUnknown);
+  if (!sizeUnknown) text.reserve(static_cast<size_t>(std::min<std::uintmax_t>(size, IniFile::kMaxFileBytes + 1)));
+  if (ec || !fs::is_regular_file(st) || !readWhole(file, text)) {
+    text.clear();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-  std::error_code ec;
-  const fs::path file = platform::pathFromUtf8(path_);
-  if (!file.is_absolute()) {
-    writable_ = false;
-    return;
-  }
-  const fs::file_status st = fs::status(file, ec);
-  if (st.type() == fs::file_type::not_found) return;
-  if (ec || !fs::is_regular_file(st) || !readWhole(file, text_)) {
-    text_.clear();
-    writable_ = false;
-  }
+  writable_ = readSettingsText(platform::pathFromUtf8(path_), text_);
 }
 
-IniFile::Place IniFile::find(std::string_view section, std::string_view key) const {
-  Place place;
-  LineReader reader;
-  bool inSection = platform::equalsIgnoreCase("", section);  // keys before the first header
-  bool inFirstSection = false;
-  for (size_t pos = 0; pos < text_.size();) {
-    // Line breaks as SimpleIni knows them: CR LF, LF or CR.
-    const size_t end = std::min(text_.find_first_of("\r\n", pos), text_.size());
-    size_t next = end;
-    if (next < text_.size()) next += text_.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-    const std::string_view line(text_.data() + pos, end - pos);
-    const size_t begin = pos;
-    pos = next;
-    if (isBlank(line)) continue;
-
-    const ParsedLine parsed = reader.read(line);
-    if (parsed.kind == ParsedLine::Header) {
-      inSection = sameName(parsed.name, section);
-      inFirstSection = inSection && !place.sectionFound;
-      place.sectionFound = place.sectionFound || inSection;
-    } else if (parsed.kind == ParsedLine::Entry && inSection && sameName(parsed.name, key)) {
-      place.found = true;
-      place.valueLineBegin = begin;
-      place.valueLineEnd = end;
-      place.value = parsed.value;
-      return place;
-    }
-    if (inFirstSection) {
-      place.sectionEnd = next;
-      place.sectionEndHasBreak = next > end;
-    }
-  }
-  return place;
+const IniLayout& IniFile::layout() const {
+  if (!layout_) layout_.emplace(text_);
+  return *layout_;
 }
 
 std::string IniFile::lineBreak() const {
@@ -141,7 +68,7 @@ std::string IniFile::lineBreak() const {
 }
 
 std::optional<std::string> IniFile::readString(std::string_view section, std::string_view key) const {
-  const Place place = find(section, key);
+  const IniLayout::Place place = layout().find(text_, section, key);
   if (!place.found) return std::nullopt;
   return platform::cp1251ToUtf8(place.value);
 }
@@ -166,7 +93,7 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-  const Place place = find(section, key);
+  const IniLayout::Place place = layout().find(text_, section, key);
   const std::string newline = lineBreak();
   const std::string line = storedValue(key) + "=" + storedValue(value);
   if (place.found) {
@@ -177,6 +104,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') text_ += newline;
     text_ += "[" + storedValue(section) + "]" + newline + line + newline;
   }
+  layout_.reset();
 }
 
 bool IniFile::save(platform::FileSync& sync) const {

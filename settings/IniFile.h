@@ -1,9 +1,9 @@
 #pragma once
 // The settings file: a plain Windows INI file in Windows-1251, read and written the way the
-// profile functions of Windows treat one. SimpleIni reads every line (what a section header, a
-// key and a value are); this class keeps the file's bytes so that a write changes the one line
-// it sets and leaves every other line exactly as it was: other sections and keys, comments, and
-// whatever else a damaged file holds.
+// profile functions of Windows treat one. The file is read once into its lines (IniLayout: what
+// a section header, a key and a value are, and where each stands); this class keeps the file's
+// bytes beside that, so that a write changes the one line it sets and leaves every other line
+// exactly as it was: other sections and keys, comments, and whatever else a damaged file holds.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileSync.h"
+#include "settings/IniLayout.h"
 
 namespace settings {
 
@@ -52,20 +53,14 @@ class IniFile {
   bool save(platform::FileSync& sync) const;
 
  private:
-  // Where a key stands in text_, or where it would go.
-  struct Place {
-    bool found = false;
-    size_t valueLineBegin = 0, valueLineEnd = 0;  // the key's line, its line break excluded
-    std::string value;                            // as stored (Windows-1251)
-    bool sectionFound = false;
-    size_t sectionEnd = 0;           // just after the last line of the section that is not blank
-    bool sectionEndHasBreak = true;  // whether that line ends with a line break
-  };
-  Place find(std::string_view section, std::string_view key) const;
+  const IniLayout& layout() const;
   std::string lineBreak() const;
 
   std::string path_;
-  std::string text_;  // the file's bytes
+  std::string text_;   // the file's bytes
+  // What text_ says, read on the first lookup after a change: a write that is saved at once (the
+  // handlers' one key) reads the file once.
+  mutable std::optional<IniLayout> layout_;
   bool writable_ = true;
 };
 

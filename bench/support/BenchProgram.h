@@ -40,6 +40,8 @@ class BenchProgram {
   app::Program& program() { return *program_; }
   sim::DemoBus& bus() { return bus_; }
   const std::string& watchdogPath() const { return watchdogPath_; }
+  // The settings folder, a fresh temporary one: KV.ini is put there before start().
+  const std::string& settingsDir() const { return process_.dir; }
   HeartbeatStats& stats() { return stats_; }
   platform::EventLoop& loop() { return *loop_; }
   // Runs the loop until loop().quit().

@@ -19,6 +19,11 @@ int64_t HeartbeatStats::firstServedSince(int64_t fromUs) const {
   return it == servedUs_.end() ? -1 : *it;
 }
 
+int64_t HeartbeatStats::firstLinkSince(int64_t fromUs) const {
+  const auto it = std::find_if(links_.begin(), links_.end(), [fromUs](const Link& l) { return l.atUs >= fromUs; });
+  return it == links_.end() ? -1 : it->atUs;
+}
+
 int64_t HeartbeatStats::nowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();

@@ -33,6 +33,8 @@ class HeartbeatStats {
   Summary summary() const;
   // When the first ReadSettings at or after `fromUs` went out; -1 when none has yet.
   int64_t firstServedSince(int64_t fromUs) const;
+  // When the first link at or after `fromUs` came; -1 when none has yet.
+  int64_t firstLinkSince(int64_t fromUs) const;
   // "first=11.0ms p50=0.4ms p99=1.2ms max=3.1ms gaps=0 beats=120"
   static std::string format(const Summary& s);
 
