@@ -50,13 +50,15 @@ class LineBreaks {
     const size_t end = std::min(cr_, lf_);
     const std::string_view line = text_.substr(pos_, end - pos_);
     hasBreak = end < text_.size();
-    pos_ = !hasBreak ? end : end + (end == cr_ && lf_ == end + 1 ? 2 : 1);
+    const bool crLf = hasBreak && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
+    pos_ = !hasBreak ? end : end + (crLf ? 2 : 1);
     return line;
   }
   size_t pos() const { return pos_; }
 
  private:
   size_t next(char c, size_t from) const {
+    if (from >= text_.size()) return text_.size();
     const void* at = std::memchr(text_.data() + from, c, text_.size() - from);
     return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
   }

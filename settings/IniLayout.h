@@ -11,7 +11,7 @@ namespace settings {
 class IniLayout {
  public:
   // Line breaks as the profile functions know them: CR LF, LF or CR.
-  explicit IniLayout(std::string_view text = {});
+  explicit IniLayout(std::string_view text);
 
   // Where a key stands in the text, or where it would go. Offsets are into the text read.
   struct Place {
