@@ -159,28 +159,30 @@ ProgramObserver& TMainForm::observer() const {
 }
 
 void TMainForm::FormCreate() {
-  // 1, 2, 3
+  // The first link tick asks the device for its reset statistics; the program page shows the
+  // version; the window offers neither a close box nor a Close command (the tray ends the program).
   StatisticsQueryPending = true;
   Label3.setCaption(kProgramVersion);
   form.setCloseCommand(false);
-  // 4: the settings file is opened here and closed after step 6, also when a step fails.
+  // The settings file is opened for the booleans and closed once the reboot choice and the
+  // stored adapter count are read, also when a read or the census in between fails.
   try {
     LoadSettingsBooleans();
-    // 5
+    // The first adapter census; its count shows at once.
     RunCensus();
     StaticText1.setCaption("Найдено " + std::to_string(CurrentCardCount));
-    // 6
     LoadSettingsRest();
   } catch (...) {
     startupReader_.reset();
     throw;
   }
   startupReader_.reset();
-  // 7, 8, 9
+  // The check boxes from the stored booleans (a box stored as true runs its handler and stores
+  // itself again), then the window hidden in the tray or shown, then the adapter watch readied.
   ApplySettingsCheckBoxes();
   ApplyHideAtStart();
   PrepareAdapterWatch();
-  // 10
+  // No page shows its tab: the buttons of the bar on the left choose the page.
   for (ui::TabSheet* page : {&TabSheet6, &TabSheet1, &TabSheet2, &TabSheet4, &TabSheet5, &TabSheet3, &TabSheet7,
                              &TabSheet8})
     page->setTabVisible(false);

@@ -241,12 +241,14 @@ class TMainForm {
   bool Ping(const std::string& host, int count, double& average);
   void BitBtn1Click();
   void BitBtn4Click();
-  // FormCreate step 9.
+  // At start-up: no countdown pending, and the button that stores the adapter count offered when
+  // the census found another count than the stored one.
   void PrepareAdapterWatch();
 
   // ---- Settings (settings/) ------------------------------------------------------------------
-  // FormCreate's settings steps: 4 reads the booleans, 6 the reboot choice and the stored count,
-  // 7 sets the check boxes, 8 hides or shows the application.
+  // The settings at start-up: the booleans are read first, the reboot choice and the stored
+  // adapter count and date after the first census; then the check boxes are set from the
+  // booleans, and the application is hidden in the tray or shown.
   void LoadSettingsBooleans();
   void LoadSettingsRest();
   void ApplySettingsCheckBoxes();
@@ -267,7 +269,7 @@ class TMainForm {
   void buildWindow();
   void wireHandlers();
 
-  // Settings read at start-up (FormCreate steps 4 and 6), kept until step 7.
+  // The booleans read at start-up, kept until the check boxes are set from them.
   struct StoredBooleans {
     bool hide = false, winLoad = false, communication = false, chCard = false, messageCorrect = false;
   } stored_;
@@ -279,7 +281,8 @@ class TMainForm {
   // ---- Device link: private state and helpers ----
   static constexpr int kLinkPeriodMs = 500;        // the link tick while linked
   static constexpr int kFirstTickAfterLinkMs = 10;  // brings the first tick after a link forward
-  // Steps 2 and 3 of HidCtlEnumerate: the chooser button and the linked or unlinked state.
+  // After a discovery pass: the chooser's button is enabled while two watchdogs or more are
+  // listed, and the linked state applied while one is, the unlinked state otherwise.
   void ApplyLinkStateForList();
 
   // Lines of TimeListBox that the last link-up expects the device to send again, with how many
@@ -294,14 +297,6 @@ class TMainForm {
   void showCardCount();
 
   // (end of host watch section)
-
-  // ---- Probe: private state and helpers ----
-
-  // (end of probe section)
-
-  // ---- Settings: private state and helpers ----
-
-  // (end of settings section)
 };
 
 }  // namespace app
