@@ -98,7 +98,8 @@ IniLayout::Place IniLayout::find(std::string_view text, std::string_view section
   const WantedName wantedSection(section), wantedKey(key);
   for (size_t s = 0; s < sections_.size(); ++s) {
     const Section& stand = sections_[s];
-    if (stand.hasHeader ? !wantedSection.matches(stand.name.in(text)) : !section.empty()) continue;
+    const bool wanted = stand.hasHeader ? wantedSection.matches(stand.name.in(text)) : section.empty();
+    if (!wanted) continue;
     const size_t endEntry = s + 1 < sections_.size() ? sections_[s + 1].firstEntry : entries_.size();
     for (size_t e = stand.firstEntry; e < endEntry; ++e) {
       const Entry& entry = entries_[e];

@@ -29,6 +29,8 @@ class IniLayout {
   Place find(std::string_view text, std::string_view section, std::string_view key) const;
 
  private:
+  // 32 bits are room enough: a file is read only up to IniFile::kMaxFileBytes, and the store's
+  // changes add a line at a time.
   struct Span {
     uint32_t begin = 0, end = 0;
     std::string_view in(std::string_view text) const { return text.substr(begin, end - begin); }
