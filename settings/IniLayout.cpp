@@ -71,6 +71,10 @@ class LineBreaks {
 }  // namespace
 
 IniLayout::IniLayout(std::string_view text) {
+  // Room for a header and a key every 8 bytes, more than a real file needs: a large file is then
+  // read without the copies of growing, and room never written costs no memory.
+  sections_.reserve(text.size() / 8 + 1);
+  entries_.reserve(text.size() / 8 + 1);
   sections_.emplace_back();
   const auto at = [&text](std::string_view part) { return static_cast<uint32_t>(part.data() - text.data()); };
   const auto spanOf = [&at](std::string_view part) { return Span{at(part), at(part) + static_cast<uint32_t>(part.size())}; };
