@@ -282,7 +282,7 @@ class TMainForm {
   static constexpr int kLinkPeriodMs = 500;        // the link tick while linked
   static constexpr int kFirstTickAfterLinkMs = 10;  // brings the first tick after a link forward
   // After a discovery pass: the chooser's button is enabled while two watchdogs or more are
-  // listed, and the linked state applied while one is, the unlinked state otherwise.
+  // listed, and the linked state applied while at least one is, the unlinked state otherwise.
   void ApplyLinkStateForList();
 
   // Lines of TimeListBox that the last link-up expects the device to send again, with how many
