@@ -77,7 +77,9 @@ IniLayout::IniLayout(std::string_view text) {
   entries_.reserve(text.size() / 8 + 1);
   sections_.emplace_back();
   const auto at = [&text](std::string_view part) { return static_cast<uint32_t>(part.data() - text.data()); };
-  const auto spanOf = [&at](std::string_view part) { return Span{at(part), at(part) + static_cast<uint32_t>(part.size())}; };
+  const auto spanOf = [&at](std::string_view part) {
+    return Span{at(part), at(part) + static_cast<uint32_t>(part.size())};
+  };
   for (LineBreaks lines(text); !lines.atEnd();) {
     bool hasBreak = false;
     const std::string_view line = lines.nextLine(hasBreak);

@@ -50,7 +50,8 @@ const LineCase kLines[] = {
      "[KV_hide]\r\nCheckboxVal=1\r\n"},
     {"ANulByteEndsItsLine", "[KV_hide]\r\nOther=1\0CheckboxVal=1\r\n"s, std::nullopt,
      "[KV_hide]\r\nOther=1\0CheckboxVal=1\r\nCheckboxVal=1\r\n"s},
-    {"ANulByteEndsAValue", "[KV_hide]\r\nCheckboxVal=0\0junk\r\n[X]\r\n"s, "0", "[KV_hide]\r\nCheckboxVal=1\r\n[X]\r\n"},
+    {"ANulByteEndsAValue", "[KV_hide]\r\nCheckboxVal=0\0junk\r\n[X]\r\n"s, "0",
+     "[KV_hide]\r\nCheckboxVal=1\r\n[X]\r\n"},
     // 0x98 is the one byte that Windows-1251 leaves without a character.
     {"BytesWithoutACharacterInOtherLines", "[\x98]\r\nCheckboxVal=\x98\xFF\r\n[KV_hide]\r\nCheckboxVal=0\r\n", "0",
      "[\x98]\r\nCheckboxVal=\x98\xFF\r\n[KV_hide]\r\nCheckboxVal=1\r\n"},
