@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "device/HidController.h"
+#include "platform/Diagnostics.h"
 #include "platform/fake/FakeEventLoop.h"
 #include "sim/SimHidBus.h"
 
@@ -335,6 +336,68 @@ TEST_F(HidControllerTest, DestroyingTheControllerStopsEveryReaderAlsoOneWaitingF
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(bus.openHandles(a) + bus.openHandles(b), 0);
+}
+
+// A device that another program holds is not handed over and not written to; its object names
+// the holder. Its holder's end sends no notice: the controller looks at the device again every
+// kHeldElsewhereRecheckMs and raises the event on the first look that finds it free, and stops
+// looking once it holds a device.
+TEST_F(HidControllerTest, DeviceHeldByAnotherProgramIsLookedAtAgainUntilItIsFree) {
+  const std::string a = plug("a");
+  create();
+  std::vector<std::string> warnings;
+  platform::setWarningSink([&](const std::string& text) { warnings.push_back(text); });
+  const platform::HidHolder holder{4242, "korvel"};
+  platform::HidOpened other = bus.openAs(a, holder);
+  ASSERT_EQ(other.status, platform::HidOpened::Status::Opened);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(ctl->checkOutByIndex(0), nullptr);
+    EXPECT_FALSE(at(0)->held());
+    EXPECT_EQ(at(0)->heldByAnotherProgram(), holder);
+    EXPECT_FALSE(at(0)->write(std::vector<uint8_t>(65).data(), 65));  // never written to
+  }
+  ASSERT_EQ(warnings.size(), 1u);  // said once, not at every pass
+  EXPECT_NE(warnings[0].find("held by another program (pid 4242, user korvel)"), std::string::npos) << warnings[0];
+  EXPECT_TRUE(bus.written(a).empty());
+
+  loop.advance(10 * device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(changes, 0);
+  const int64_t letGo = loop.nowMs() + 123;
+  loop.advance(123);
+  other.handle.reset();
+  while (changes == 0 && loop.nowMs() < letGo + 2000) loop.advance(1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_LE(loop.nowMs() - letGo, device::kHeldElsewhereRecheckMs);
+  // The look took the device and let it go: the pass takes it now.
+  EXPECT_EQ(bus.openHandles(a), 0);
+  HidDevice* held = ctl->checkOutByIndex(0);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->heldByAnotherProgram(), std::nullopt);
+  loop.advance(10 * device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(bus.openHandles(a), 1);
+
+  // Held elsewhere again later: said again.
+  ctl->checkIn(held);
+  other = bus.openAs(a, holder);
+  EXPECT_EQ(ctl->checkOutByIndex(0), nullptr);
+  EXPECT_EQ(warnings.size(), 2u);
+  platform::setWarningSink({});
+}
+
+// While this program holds a device it is linked: a device held elsewhere is not looked at
+// again until a device change runs the next pass.
+TEST_F(HidControllerTest, NoLookingAgainWhileADeviceIsHeldHere) {
+  const std::string a = plug("a");
+  const std::string b = plug("b");
+  create();
+  platform::HidOpened other = bus.openAs(a, {});
+  EXPECT_EQ(ctl->checkOutByIndex(0), nullptr);
+  EXPECT_EQ(at(0)->heldByAnotherProgram(), platform::HidHolder{});
+  ASSERT_NE(ctl->checkOutByIndex(1), nullptr);
+  other.handle.reset();
+  loop.advance(10 * device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(changes, 0);
 }
 
 TEST(InvokeAndWait, StopRequestedBeforeTheWaitReturnsAtOnceAndNeverRunsTheWork) {
