@@ -235,6 +235,7 @@ class Controller final : public HidController {
     for (size_t i = 0; i < list_.size(); ++i) {
       const std::shared_ptr<DeviceObject> device = list_[i];
       if (waitsForAnotherProgram(*device) && device->freeAgain()) {
+        refresh();  // the pass sees the devices as they are now
         raiseDeviceChange();
         return;
       }
