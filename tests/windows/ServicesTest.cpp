@@ -315,8 +315,11 @@ TEST(Hid, TheProgramsOpenSharesNoWritingAndASharingViolationIsHeldElsewhere) {
   EXPECT_EQ(exitCodeOf(startHelper(KORVEL_HID_HOLDER, arg)), 0u) << "free once the first lets go";
 
   // The other way round: another program holds it, then ends.
-  const PROCESS_INFORMATION holder = startHelper(KORVEL_HID_HOLDER, arg + L" 1500");
-  Sleep(700);  // it holds the device by now
+  const std::wstring readyName = uniqueName(L"KorvelHolderReady-");
+  const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+  const PROCESS_INFORMATION holder = startHelper(KORVEL_HID_HOLDER, arg + L" 1000 " + readyName);
+  EXPECT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  CloseHandle(ready);
   EXPECT_EQ(hid.open(path).status, platform::HidOpened::Status::HeldElsewhere);
   EXPECT_EQ(exitCodeOf(holder), 0u);
   EXPECT_EQ(hid.open(path).status, platform::HidOpened::Status::Opened);
