@@ -33,7 +33,10 @@ class DeviceObject final : public HidDevice {
   // Opens the device and holds it. False when another program holds it: the object stays free
   // and says who holds it. Otherwise `trouble` says why nothing will reach the device, or stays
   // empty when frames can go.
-  bool checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone, std::string& trouble) {
+  // `kept` is this program's own open handle of the device, given back earlier in the same pass.
+  bool checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone, std::string& trouble,
+                std::unique_ptr<platform::HidHandle> kept) {
+    if (!handle_) handle_ = std::move(kept);
     if (!handle_) {
       platform::HidOpened opened = backend_.open(path_);
       if (opened.status == platform::HidOpened::Status::HeldElsewhere) {
@@ -73,10 +76,12 @@ class DeviceObject final : public HidDevice {
     if (reader_) reader_->requestStop();
   }
   // Stops and joins the reader and closes the handle.
-  void release() {
+  void release() { keepHandleAndRelease(); }
+  // Stops and joins the reader, and hands over the handle still open.
+  std::unique_ptr<platform::HidHandle> keepHandleAndRelease() {
     reader_.reset();
-    handle_.reset();
     held_ = false;
+    return std::move(handle_);
   }
 
  private:
@@ -141,7 +146,12 @@ class Controller final : public HidController {
     const std::shared_ptr<DeviceObject>& device = list_[static_cast<size_t>(index)];
     if (device->held() || device->gone()) return nullptr;
     std::string trouble;
-    if (!device->checkOut(loop_, deliverTo(device), noticeOfLoss(), trouble)) {
+    std::unique_ptr<platform::HidHandle> kept;
+    if (const auto it = keptInPass_.find(device->path()); it != keptInPass_.end()) {
+      kept = std::move(it->second);
+      keptInPass_.erase(it);
+    }
+    if (!device->checkOut(loop_, deliverTo(device), noticeOfLoss(), trouble, std::move(kept))) {
       heldElsewhere(*device);
       return nullptr;
     }
@@ -155,11 +165,15 @@ class Controller final : public HidController {
     for (size_t i = 0; i < list_.size(); ++i) {
       if (list_[i].get() != device) continue;
       if (!list_[i]->held()) return;
-      list_[i]->release();
-      if (list_[i]->gone())
+      std::unique_ptr<platform::HidHandle> handle = list_[i]->keepHandleAndRelease();
+      if (list_[i]->gone()) {
         list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i));
-      else
-        list_[i] = std::make_shared<DeviceObject>(backend_, present_.at(list_[i]->path()));
+        return;
+      }
+      // A pass gives back every device and takes it again: the device stays open (and locked) in
+      // between, or a program waiting for it could take it from under this one.
+      if (handling_) keptInPass_[list_[i]->path()] = std::move(handle);
+      list_[i] = std::make_shared<DeviceObject>(backend_, present_.at(list_[i]->path()));
       return;
     }
   }
@@ -251,10 +265,13 @@ class Controller final : public HidController {
 
   void raiseDeviceChange() {
     struct Handling {
-      bool& flag;
-      explicit Handling(bool& f) : flag(f) { flag = true; }
-      ~Handling() { flag = false; }
-    } handling(handling_);
+      Controller& c;
+      explicit Handling(Controller& controller) : c(controller) { c.handling_ = true; }
+      ~Handling() {
+        c.handling_ = false;
+        c.keptInPass_.clear();  // what the pass gave back and did not take again is closed now
+      }
+    } handling(*this);
     if (onDeviceChange) onDeviceChange();
   }
 
@@ -289,6 +306,8 @@ class Controller final : public HidController {
   std::set<std::string> warned_;  // paths of the devices warned about
   std::set<std::string> heldWarned_;  // paths of the devices said to be held elsewhere, until held here
   std::unique_ptr<platform::Timer> recheck_;  // while a device is held elsewhere and none here
+  // Handles of the devices given back during the pass now running, by path, for it to take again.
+  std::map<std::string, std::unique_ptr<platform::HidHandle>> keptInPass_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed controller
 };
 

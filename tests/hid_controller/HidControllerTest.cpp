@@ -385,6 +385,35 @@ TEST_F(HidControllerTest, DeviceHeldByAnotherProgramIsLookedAtAgainUntilItIsFree
   platform::setWarningSink({});
 }
 
+// A pass gives back every device and takes it again: the device stays this program's in between,
+// so a program waiting for it cannot take it then; what the pass does not take again is closed.
+TEST_F(HidControllerTest, APassKeepsTheDeviceFromOthersWhileItGivesItBackAndTakesItAgain) {
+  const std::string a = plug("a");
+  const std::string b = plug("b");
+  create();
+  HidDevice* heldA = ctl->checkOutByIndex(0);
+  HidDevice* heldB = ctl->checkOutByIndex(1);
+  ASSERT_TRUE(heldA && heldB);
+  std::vector<platform::HidOpened::Status> others;
+  ctl->onDeviceChange = [&] {
+    ctl->checkIn(heldA);
+    ctl->checkIn(heldB);
+    others = {bus.openAs(a, {}).status, bus.openAs(b, {}).status};
+    heldA = ctl->checkOutByIndex(0);  // b is not taken again
+  };
+  plug("mouse");
+  ctl->deviceNodesChanged();
+  EXPECT_EQ(others, (std::vector{platform::HidOpened::Status::HeldElsewhere, platform::HidOpened::Status::HeldElsewhere}));
+  ASSERT_NE(heldA, nullptr);
+  EXPECT_TRUE(heldA->write(std::vector<uint8_t>(65).data(), 65));
+  EXPECT_EQ(bus.openHandles(a), 1);
+  EXPECT_EQ(bus.openHandles(b), 0);
+  EXPECT_EQ(bus.openAs(b, {}).status, platform::HidOpened::Status::Opened);
+  // Given back outside a pass, a device is closed at once.
+  ctl->checkIn(heldA);
+  EXPECT_EQ(bus.openHandles(a), 0);
+}
+
 // While this program holds a device it is linked: a device held elsewhere is not looked at
 // again until a device change runs the next pass.
 TEST_F(HidControllerTest, NoLookingAgainWhileADeviceIsHeldHere) {
