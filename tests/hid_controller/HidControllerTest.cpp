@@ -34,6 +34,14 @@ class HidControllerTest : public ::testing::Test {
       reports.push_back({&d, id, std::vector<uint8_t>(data, data + size)});
     };
   }
+  // Devices "a" and "b", both held; their paths.
+  std::pair<std::string, std::string> holdTwo(HidDevice*& heldA, HidDevice*& heldB) {
+    std::pair<std::string, std::string> paths{plug("a"), plug("b")};
+    create();
+    heldA = ctl->checkOutByIndex(0);
+    heldB = ctl->checkOutByIndex(1);
+    return paths;
+  }
   // The product strings of the devices enumerate() offers, in its order.
   std::vector<std::string> listed() {
     std::vector<std::string> names;
@@ -240,11 +248,9 @@ TEST_F(HidControllerTest, WriteFailsQuietlyWhenTheDeviceCannotBeOpenedOrHasNoCap
 }
 
 TEST_F(HidControllerTest, ReaderHandsEachReportSplitIntoReportIdAndPayloadToTheUiThread) {
-  const std::string a = plug("a");
-  const std::string b = plug("b");
-  create();
-  HidDevice* devA = ctl->checkOutByIndex(0);
-  HidDevice* devB = ctl->checkOutByIndex(1);
+  HidDevice* devA = nullptr;
+  HidDevice* devB = nullptr;
+  const auto [a, b] = holdTwo(devA, devB);
   std::vector<uint8_t> report(65);
   for (size_t i = 0; i < report.size(); ++i) report[i] = static_cast<uint8_t>(0xFF - i);
   bus.sendInput(a, report);
@@ -388,11 +394,9 @@ TEST_F(HidControllerTest, DeviceHeldByAnotherProgramIsLookedAtAgainUntilItIsFree
 // A pass gives back every device and takes it again: the device stays this program's in between,
 // so a program waiting for it cannot take it then; what the pass does not take again is closed.
 TEST_F(HidControllerTest, APassKeepsTheDeviceFromOthersWhileItGivesItBackAndTakesItAgain) {
-  const std::string a = plug("a");
-  const std::string b = plug("b");
-  create();
-  HidDevice* heldA = ctl->checkOutByIndex(0);
-  HidDevice* heldB = ctl->checkOutByIndex(1);
+  HidDevice* heldA = nullptr;
+  HidDevice* heldB = nullptr;
+  const auto [a, b] = holdTwo(heldA, heldB);
   ASSERT_TRUE(heldA && heldB);
   std::vector<platform::HidOpened::Status> others;
   ctl->onDeviceChange = [&] {
