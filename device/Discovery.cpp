@@ -108,12 +108,16 @@ void TMainForm::ApplyUnlinkedState() {
   SettingsQueryPending = false;
   StatisticsQueryPending = false;
   JvTrayIcon1.setImageIndex(0);
-  StaticText2.setCaption(HID && !HID->heldElsewhere.empty() ? device::HeldElsewhereStatus(HID->heldElsewhere.front())
-                                                           : "Связь с прибором отсутствует.");
+  const bool heldElsewhere = HID && !HID->heldElsewhere.empty();
+  StaticText2.setCaption(heldElsewhere ? device::HeldElsewhereStatus(HID->heldElsewhere.front())
+                                       : "Связь с прибором отсутствует.");
   JvOutlookBar1.setActivePage(1);
   JvOutlookBar1.setPageEnabled(0, false);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&CheckBox3, &CheckBox4, &GroupBox4, &GroupBox3})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&CheckBox3, &CheckBox4, &GroupBox4})
     c->setVisible(false);
+  // The status group stays hidden while nothing is linked, but for a watchdog that another
+  // program holds: the user is shown why this program does not feed it.
+  GroupBox3.setVisible(heldElsewhere);
   for (ui::TabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5, &TabSheet6, &TabSheet7,
                              &TabSheet8, &TabSheet9})
     page->setTabVisible(false);

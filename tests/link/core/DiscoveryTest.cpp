@@ -219,6 +219,8 @@ TEST(Discovery, WatchdogHeldByAnotherProgramIsShownAsHeldAndLinkedOnceItIsFree) 
 
   EXPECT_FALSE(rig.form().DeviceLinked);
   EXPECT_EQ(rig.form().StaticText2.caption(), "Прибор занят: PID 1234, ivan.");
+  EXPECT_TRUE(rig.form().GroupBox3.visible()) << "the status group shows why nothing is linked";
+  EXPECT_FALSE(rig.form().GroupBox4.visible());
   EXPECT_EQ(rig.form().JvTrayIcon1.imageIndex(), 0);
   EXPECT_FALSE(rig.form().JvOutlookBar1.pageEnabled(0));
   EXPECT_EQ(rig.chooser().DevListBox.items(), std::vector<std::string>{"HID KORVEL (занят другой программой)"});
