@@ -95,13 +95,18 @@ TEST(HeldElsewhere, FreeWatchdogIsLinkedAndTheHeldOneListedButNeverChosen) {
   s.rig.loop.advance(2000);
   EXPECT_EQ(chooser.DevListBox.items()[0], "HID KORVEL (занят другой программой)");
   EXPECT_TRUE(s.bus.written(first).empty());
+  // The second device's replies are all handled first: a late settings reply would send BeepOn
+  // to whichever device is active then.
+  ASSERT_TRUE(s.settle(second));
   s.bus.plugMouse();
   s.runPass();
   EXPECT_EQ(chooser.DevListBox.items(), (std::vector<std::string>{"HID KORVEL", "HID KORVEL"}));
   EXPECT_EQ(chooser.DevListBox.itemIndex(), 0);
+  // The frames go out synchronously in the tick; the replies of both devices are not waited for.
   s.rig.loop.advance(10);
-  ASSERT_TRUE(s.settle(first));
-  EXPECT_FALSE(s.newFrames(first).empty());
+  const Frames frames = s.newFrames(first);
+  ASSERT_GE(frames.size(), 3u);
+  EXPECT_EQ(Frames(frames.begin(), frames.begin() + 3), (Frames{"ReadSettings", "ReadStatistics", "Heartbeat"}));
 }
 
 // Windows tells nothing of the program that holds a device.
