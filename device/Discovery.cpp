@@ -1,5 +1,7 @@
 // Discovery and choice of the watchdog device: every watchdog device present is held at once,
 // and the main window is put into its linked or unlinked state after each HID device offered.
+#include <algorithm>
+
 #include "app/MainForm.h"
 
 namespace app {
@@ -10,9 +12,11 @@ void TMainForm::HidCtlDeviceChange() {
   // 2. Give back every held device, first entry to last. The active one is among them, so no
   // pointer to a freed object is kept.
   ActiveDevice = nullptr;
-  for (device::HidDevice* held : HID->devices) HidCtl->checkIn(held);
+  for (device::HidDevice* held : HID->devices)
+    if (held) HidCtl->checkIn(held);
   // 3.
   HID->devices.clear();
+  HID->heldElsewhere.clear();
   HID->DevListBox.clear();
   // 4.
   bool offered = false;
@@ -22,9 +26,11 @@ void TMainForm::HidCtlDeviceChange() {
   });
   // 5. An empty controller still ends in the unlinked state.
   if (!offered) ApplyLinkStateForList();
-  // 6. The first watchdog device in the controller's order becomes the active one.
-  if (HID->DevListBox.count() > 0) {
-    HID->DevListBox.setItemIndex(0);
+  // 6. The first watchdog device in the controller's order that this program holds becomes the
+  // active one.
+  const auto first = std::find_if(HID->devices.begin(), HID->devices.end(), [](device::HidDevice* d) { return d; });
+  if (first != HID->devices.end()) {
+    HID->DevListBox.setItemIndex(static_cast<int>(first - HID->devices.begin()));
     DevListBoxClick();
   }
 }
@@ -38,6 +44,11 @@ bool TMainForm::HidCtlEnumerate(device::HidDevice& device, int index) {
         HID->DevListBox.add(product);
         HID->devices.push_back(held);
         DevListBoxClick();  // selects nothing during a pass: no entry is selected yet
+      } else if (const std::optional<platform::HidHolder> holder = device.heldByAnotherProgram()) {
+        // Listed, so that the user sees it is there, and never linked while the other program has it.
+        HID->DevListBox.add(device::HeldElsewhereEntry(product));
+        HID->devices.push_back(nullptr);
+        HID->heldElsewhere.push_back(*holder);
       }
     }
   }
@@ -50,7 +61,8 @@ bool TMainForm::HidCtlEnumerate(device::HidDevice& device, int index) {
 void TMainForm::ApplyLinkStateForList() {
   const int entries = HID ? HID->DevListBox.count() : 0;
   OutlookDeviceList.setEnabled(entries >= 2);
-  if (entries >= 1)
+  // Linked while the list carries a device that this program holds.
+  if (HID && std::any_of(HID->devices.begin(), HID->devices.end(), [](device::HidDevice* d) { return d; }))
     ApplyLinkedState();
   else
     ApplyUnlinkedState();
@@ -60,8 +72,18 @@ void TMainForm::DevListBoxClick() {
   if (!HID) return;
   const int selected = HID->DevListBox.itemIndex();
   if (selected < 0 || selected >= static_cast<int>(HID->devices.size())) return;
+  device::HidDevice* chosen = HID->devices[static_cast<size_t>(selected)];
+  if (!chosen) {
+    // A device that another program holds cannot be chosen: the active one stays, and so does
+    // its entry's selection.
+    const auto active = std::find(HID->devices.begin(), HID->devices.end(), ActiveDevice);
+    HID->DevListBox.setItemIndex(ActiveDevice && active != HID->devices.end()
+                                     ? static_cast<int>(active - HID->devices.begin())
+                                     : -1);
+    return;
+  }
   // The device that was active before stays held; nothing is sent.
-  ActiveDevice = HID->devices[static_cast<size_t>(selected)];
+  ActiveDevice = chosen;
 }
 
 void TMainForm::ApplyLinkedState() {
@@ -86,11 +108,16 @@ void TMainForm::ApplyUnlinkedState() {
   SettingsQueryPending = false;
   StatisticsQueryPending = false;
   JvTrayIcon1.setImageIndex(0);
-  StaticText2.setCaption("Связь с прибором отсутствует.");
+  const bool heldElsewhere = HID && !HID->heldElsewhere.empty();
+  StaticText2.setCaption(heldElsewhere ? device::HeldElsewhereStatus(HID->heldElsewhere.front())
+                                       : "Связь с прибором отсутствует.");
   JvOutlookBar1.setActivePage(1);
   JvOutlookBar1.setPageEnabled(0, false);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&CheckBox3, &CheckBox4, &GroupBox4, &GroupBox3})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&CheckBox3, &CheckBox4, &GroupBox4})
     c->setVisible(false);
+  // The status group stays hidden while nothing is linked, but for a watchdog that another
+  // program holds: the user is shown why this program does not feed it.
+  GroupBox3.setVisible(heldElsewhere);
   for (ui::TabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5, &TabSheet6, &TabSheet7,
                              &TabSheet8, &TabSheet9})
     page->setTabVisible(false);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace device {
 
 class HidController;
 
+// How often a device that another program holds is looked at again while none is held here.
+inline constexpr int kHeldElsewhereRecheckMs = 500;
+
 // One entry of the controller's list. Owned by the controller; a held device stays valid until
 // it is freed with HidController::checkIn.
 class HidDevice : public FrameTarget {
@@ -23,7 +27,11 @@ class HidDevice : public FrameTarget {
   // The product string, read once and kept; empty when it cannot be read.
   virtual const std::string& productName() const = 0;
   virtual platform::HidCaps caps() const = 0;
+  // Held by this program (checked out).
   virtual bool held() const = 0;
+  // Another program held the device when this one last tried to check it out: who, as far as
+  // the system tells. Nothing when it was not held elsewhere, or this program never tried.
+  virtual std::optional<platform::HidHolder> heldByAnotherProgram() const = 0;
   // The device has left while it was held; the object stays listed until it is freed.
   virtual bool gone() const = 0;
   // A synchronous write of exactly `length` bytes, opening the device when needed.
@@ -57,7 +65,10 @@ class HidController {
   // Calls `callback` for every present device in list order; stops when it answers false.
   virtual void enumerate(const EnumerateCallback& callback) = 0;
   // Hands over the device at `index` and starts its reader, when the index is valid and the
-  // device is free; otherwise null.
+  // device is free; otherwise null. A device that another program holds is not handed over (its
+  // object says so); while such a device is listed and this program holds none, the controller
+  // looks at it again every kHeldElsewhereRecheckMs and raises the device-change event once it is
+  // free: the other program's end is no device change the system would announce.
   virtual HidDevice* checkOutByIndex(int index) = 0;
   // Frees a held device: stops and joins its reader (waking it even while it waits for the UI
   // thread), closes it, and replaces it by a fresh free object when it is still present.

@@ -1,5 +1,6 @@
 // The HID controller over a platform HID backend. Everything here runs on the UI thread except
 // the readers, which only hand reports over through the event loop.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -21,6 +22,7 @@ class DeviceObject final : public HidDevice {
   const std::string& productName() const override { return product_; }
   platform::HidCaps caps() const override { return caps_.value_or(platform::HidCaps{}); }
   bool held() const override { return held_; }
+  std::optional<platform::HidHolder> heldByAnotherProgram() const override { return heldElsewhere_; }
   bool gone() const override { return gone_; }
 
   bool write(const uint8_t* data, size_t length) override {
@@ -28,8 +30,22 @@ class DeviceObject final : public HidDevice {
     return handle_->write(data, length) == static_cast<long>(length);
   }
 
-  // Holds the device and opens it. Returns why nothing will reach it, or "" when frames can go.
-  std::string checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone) {
+  // Opens the device and holds it. False when another program holds it: the object stays free
+  // and says who holds it. Otherwise `trouble` says why nothing will reach the device, or stays
+  // empty when frames can go.
+  // `kept` is this program's own open handle of the device, given back earlier in the same pass.
+  bool checkOut(platform::EventLoop& loop, HidReader::Deliver deliver, HidReader::Gone onGone, std::string& trouble,
+                std::unique_ptr<platform::HidHandle> kept) {
+    if (!handle_) handle_ = std::move(kept);
+    if (!handle_) {
+      platform::HidOpened opened = backend_.open(path_);
+      if (opened.status == platform::HidOpened::Status::HeldElsewhere) {
+        heldElsewhere_ = std::move(opened.holder);
+        return false;
+      }
+      handle_ = std::move(opened.handle);
+    }
+    heldElsewhere_.reset();
     held_ = true;
     loop_ = &loop;
     deliver_ = std::move(deliver);
@@ -38,12 +54,19 @@ class DeviceObject final : public HidDevice {
     // user why: on Linux, usually a hidraw node without the access the udev rule gives, or a
     // report descriptor that could not be read, so that no output report length is known.
     if (!ensureOpen())
-      return "cannot open the HID device \"" + product_ + "\" (" + path_ +
-             ") for reading and writing: nothing reaches it; see \"The udev rule\" in README";
-    if (caps().outputReportByteLength == 0)
-      return "the HID device \"" + product_ + "\" (" + path_ +
-             ") has no output report length (its report descriptor could not be read): nothing can be written to it";
-    return {};
+      trouble = "cannot open the HID device \"" + product_ + "\" (" + path_ +
+                ") for reading and writing: nothing reaches it; see \"The udev rule\" in README";
+    else if (caps().outputReportByteLength == 0)
+      trouble = "the HID device \"" + product_ + "\" (" + path_ +
+                ") has no output report length (its report descriptor could not be read): nothing can be written to it";
+    return true;
+  }
+  // Looks again at a device another program held: true when it can be had now. The look takes
+  // and lets go of the device at once.
+  bool freeAgain() {
+    platform::HidOpened opened = backend_.open(path_);
+    if (opened.status == platform::HidOpened::Status::HeldElsewhere) heldElsewhere_ = std::move(opened.holder);
+    return opened.status == platform::HidOpened::Status::Opened;
   }
   void markGone() { gone_ = true; }
   // The reader saw the device go, though the system may list it again by now.
@@ -53,16 +76,18 @@ class DeviceObject final : public HidDevice {
     if (reader_) reader_->requestStop();
   }
   // Stops and joins the reader and closes the handle.
-  void release() {
+  void release() { keepHandleAndRelease(); }
+  // Stops and joins the reader, and hands over the handle still open.
+  std::unique_ptr<platform::HidHandle> keepHandleAndRelease() {
     reader_.reset();
-    handle_.reset();
     held_ = false;
+    return std::move(handle_);
   }
 
  private:
   // Opens the device on first use; a held device starts reading once it is open.
   bool ensureOpen() {
-    if (!handle_) handle_ = backend_.open(path_);
+    if (!handle_) handle_ = backend_.open(path_).handle;
     if (!handle_) return false;
     const size_t inputLength = caps().inputReportByteLength;
     if (held_ && !reader_ && inputLength > 0) reader_ = std::make_unique<HidReader>(*handle_, inputLength, *loop_, deliver_, onGone_);
@@ -75,6 +100,7 @@ class DeviceObject final : public HidDevice {
   const std::optional<platform::HidCaps> caps_;
   bool held_ = false;
   bool gone_ = false;
+  std::optional<platform::HidHolder> heldElsewhere_;
   platform::EventLoop* loop_ = nullptr;
   HidReader::Deliver deliver_;
   HidReader::Gone onGone_;
@@ -119,7 +145,17 @@ class Controller final : public HidController {
     if (index < 0 || static_cast<size_t>(index) >= list_.size()) return nullptr;
     const std::shared_ptr<DeviceObject>& device = list_[static_cast<size_t>(index)];
     if (device->held() || device->gone()) return nullptr;
-    const std::string trouble = device->checkOut(loop_, deliverTo(device), noticeOfLoss());
+    std::string trouble;
+    std::unique_ptr<platform::HidHandle> kept;
+    if (const auto it = keptInPass_.find(device->path()); it != keptInPass_.end()) {
+      kept = std::move(it->second);
+      keptInPass_.erase(it);
+    }
+    if (!device->checkOut(loop_, deliverTo(device), noticeOfLoss(), trouble, std::move(kept))) {
+      heldElsewhere(*device);
+      return nullptr;
+    }
+    heldWarned_.erase(device->path());
     // Once per device and run: every pass checks the device out again.
     if (!trouble.empty() && warned_.insert(device->path()).second) platform::warn(trouble);
     return device.get();
@@ -129,11 +165,15 @@ class Controller final : public HidController {
     for (size_t i = 0; i < list_.size(); ++i) {
       if (list_[i].get() != device) continue;
       if (!list_[i]->held()) return;
-      list_[i]->release();
-      if (list_[i]->gone())
+      std::unique_ptr<platform::HidHandle> handle = list_[i]->keepHandleAndRelease();
+      if (list_[i]->gone()) {
         list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i));
-      else
-        list_[i] = std::make_shared<DeviceObject>(backend_, present_.at(list_[i]->path()));
+        return;
+      }
+      // A pass gives back every device and takes it again: the device stays open (and locked) in
+      // between, or a program waiting for it could take it from under this one.
+      if (handling_) keptInPass_[list_[i]->path()] = std::move(handle);
+      list_[i] = std::make_shared<DeviceObject>(backend_, present_.at(list_[i]->path()));
       return;
     }
   }
@@ -179,12 +219,59 @@ class Controller final : public HidController {
     return after != before || !lost.empty();
   }
 
+  // A device that another program holds: said once until this program has it, and looked at
+  // again from now on.
+  void heldElsewhere(const DeviceObject& device) {
+    if (heldWarned_.insert(device.path()).second) {
+      const platform::HidHolder holder = device.heldByAnotherProgram().value_or(platform::HidHolder{});
+      std::string who;
+      if (holder.pid) who += "pid " + std::to_string(*holder.pid);
+      if (holder.user) who += (who.empty() ? "user " : ", user ") + *holder.user;
+      platform::warn("the HID device \"" + device.productName() + "\" (" + device.path() +
+                     ") is held by another program" + (who.empty() ? "" : " (" + who + ")") +
+                     ": nothing is written to it, and it is linked once that program lets it go");
+    }
+    if (!recheck_) recheck_ = loop_.createTimer(kHeldElsewhereRecheckMs, [this] { recheckHeldElsewhere(); });
+  }
+
+  // The other program's end sends no notice: while this program holds no device, the devices held
+  // elsewhere are looked at again, and the first one found free raises the event, whose pass
+  // takes it.
+  void recheckHeldElsewhere() {
+    if (handling_) return;
+    if (!needsRecheck()) {
+      // Not from inside its own tick: the timer goes once the tick has returned.
+      loop_.post([this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.lock() && recheck_ && !needsRecheck()) recheck_.reset();
+      });
+      return;
+    }
+    for (size_t i = 0; i < list_.size(); ++i) {
+      const std::shared_ptr<DeviceObject> device = list_[i];
+      if (waitsForAnotherProgram(*device) && device->freeAgain()) {
+        refresh();  // the pass sees the devices as they are now
+        raiseDeviceChange();
+        return;
+      }
+    }
+  }
+  static bool waitsForAnotherProgram(const DeviceObject& device) {
+    return !device.gone() && !device.held() && device.heldByAnotherProgram();
+  }
+  bool needsRecheck() const {
+    const auto holdsOne = std::any_of(list_.begin(), list_.end(), [](const auto& d) { return d->held(); });
+    return !holdsOne && std::any_of(list_.begin(), list_.end(), [](const auto& d) { return waitsForAnotherProgram(*d); });
+  }
+
   void raiseDeviceChange() {
     struct Handling {
-      bool& flag;
-      explicit Handling(bool& f) : flag(f) { flag = true; }
-      ~Handling() { flag = false; }
-    } handling(handling_);
+      Controller& c;
+      explicit Handling(Controller& controller) : c(controller) { c.handling_ = true; }
+      ~Handling() {
+        c.handling_ = false;
+        c.keptInPass_.clear();  // what the pass gave back and did not take again is closed now
+      }
+    } handling(*this);
     if (onDeviceChange) onDeviceChange();
   }
 
@@ -217,6 +304,10 @@ class Controller final : public HidController {
   std::map<std::string, platform::HidInterfaceInfo> present_;  // the last enumeration, by path
   bool handling_ = false;
   std::set<std::string> warned_;  // paths of the devices warned about
+  std::set<std::string> heldWarned_;  // paths of the devices said to be held elsewhere, until held here
+  std::unique_ptr<platform::Timer> recheck_;  // while a device is held elsewhere and none here
+  // Handles of the devices given back during the pass now running, by path, for it to take again.
+  std::map<std::string, std::unique_ptr<platform::HidHandle>> keptInPass_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed controller
 };
 

@@ -49,10 +49,10 @@ TracingHidBackend::TracingHidBackend(platform::HidBackend& inner) : TracingHidBa
 TracingHidBackend::TracingHidBackend(platform::HidBackend& inner, Sink sink, MsClock clock)
     : inner_(inner), log_(std::make_shared<Log>(std::move(sink), clock, clock())) {}
 
-std::unique_ptr<platform::HidHandle> TracingHidBackend::open(const std::string& path) {
-  std::unique_ptr<platform::HidHandle> handle = inner_.open(path);
-  if (!handle) return nullptr;
-  return std::make_unique<TracingHandle>(std::move(handle), log_);
+platform::HidOpened TracingHidBackend::open(const std::string& path) {
+  platform::HidOpened result = inner_.open(path);
+  if (result.status != platform::HidOpened::Status::Opened) return result;
+  return platform::HidOpened::opened(std::make_unique<TracingHandle>(std::move(result.handle), log_));
 }
 
 std::string TracingHidBackend::formatLine(int64_t ms, const char* direction, const uint8_t* data, size_t length) {

@@ -27,7 +27,7 @@ class TracingHidBackend : public platform::HidBackend {
   TracingHidBackend(platform::HidBackend& inner, Sink sink, MsClock clock);
 
   std::vector<platform::HidInterfaceInfo> enumerate() override { return inner_.enumerate(); }
-  std::unique_ptr<platform::HidHandle> open(const std::string& path) override;
+  platform::HidOpened open(const std::string& path) override;
 
   // One trace line; `direction` is "out" or "in".
   static std::string formatLine(int64_t ms, const char* direction, const uint8_t* data, size_t length);

@@ -27,6 +27,14 @@ struct HidInterfaceInfo {
 
 enum class HidReadStatus { Report, Woken, Gone };
 
+// The program that holds a device this one may not have, as far as the system tells: on Linux
+// the process that holds the node's lock and the user it runs as; Windows tells neither.
+struct HidHolder {
+  std::optional<long> pid;
+  std::optional<std::string> user;
+  bool operator==(const HidHolder&) const = default;
+};
+
 // An open HID interface. write() and read() may run on different threads; wake() from any thread.
 class HidHandle {
  public:
@@ -40,13 +48,44 @@ class HidHandle {
   virtual void wake() = 0;
 };
 
+// What an open gave: a handle, or why there is none. "Held elsewhere" is said by the open
+// itself, at the moment it is refused, never guessed later from an error number.
+class HidOpened {
+ public:
+  enum class Status { Opened, HeldElsewhere, Failed };
+
+  static HidOpened opened(std::unique_ptr<HidHandle> handle) {
+    if (!handle) return failed();
+    HidOpened o(Status::Opened);
+    o.handle = std::move(handle);
+    return o;
+  }
+  static HidOpened heldElsewhere(HidHolder holder = {}) {
+    HidOpened o(Status::HeldElsewhere);
+    o.holder = std::move(holder);
+    return o;
+  }
+  static HidOpened failed() { return HidOpened(Status::Failed); }
+
+  Status status;
+  std::unique_ptr<HidHandle> handle;  // set exactly when Opened
+  HidHolder holder;                   // when HeldElsewhere: who holds it, where the system tells
+
+ private:
+  explicit HidOpened(Status s) : status(s) {}
+};
+
 class HidBackend {
  public:
   virtual ~HidBackend() = default;
   // The present HID interfaces in the system's enumeration order.
   virtual std::vector<HidInterfaceInfo> enumerate() = 0;
-  // Opens an interface for reading and writing; null when it cannot be opened.
-  virtual std::unique_ptr<HidHandle> open(const std::string& path) = 0;
+  // Opens an interface for reading and writing, for this handle alone: while it is open no other
+  // program, of whichever user, session or service, opens the device for writing, and an open
+  // of a device that another program holds is refused as HeldElsewhere (a second open of this
+  // program's own is refused the same way). enumerate() still tells the product string and the
+  // capabilities of a held device. Failed: no access, gone, or not openable at all.
+  virtual HidOpened open(const std::string& path) = 0;
 };
 
 // Device-nodes-changed notices (any device of the system arrived or left). The callback may run

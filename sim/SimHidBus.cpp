@@ -22,6 +22,7 @@ struct Device {
   std::shared_ptr<SimWatchdog> watchdog;  // null for other HID devices
   bool present = true;
   std::vector<std::weak_ptr<HandleState>> handles;
+  std::optional<platform::HidHolder> heldBy;  // while a handle is open: the program it belongs to
   std::vector<std::vector<uint8_t>> written;
 };
 
@@ -50,9 +51,11 @@ namespace {
 
 class SimHandle : public platform::HidHandle {
  public:
-  SimHandle(std::shared_ptr<SimHidBus::Core> core, std::shared_ptr<Device> device)
+  SimHandle(std::shared_ptr<SimHidBus::Core> core, std::shared_ptr<Device> device, platform::HidHolder holder)
       : core_(std::move(core)), device_(std::move(device)), state_(std::make_shared<HandleState>()) {
-    device_->handles.push_back(state_);  // the caller holds the lock
+    // The caller holds the lock.
+    device_->handles.push_back(state_);
+    device_->heldBy = std::move(holder);
   }
   ~SimHandle() override {
     std::lock_guard lock(core_->m);
@@ -60,6 +63,7 @@ class SimHandle : public platform::HidHandle {
       const auto handle = h.lock();
       return !handle || handle == state_;
     });
+    device_->heldBy.reset();  // the device was this handle's alone
   }
 
   long write(const uint8_t* data, size_t length) override {
@@ -272,11 +276,12 @@ std::vector<platform::HidInterfaceInfo> SimHidBus::enumerate() {
   return infos;
 }
 
-std::unique_ptr<platform::HidHandle> SimHidBus::open(const std::string& path) {
+platform::HidOpened SimHidBus::openAs(const std::string& path, platform::HidHolder holder) {
   std::lock_guard lock(core_->m);
   const auto it = core_->all.find(path);
-  if (it == core_->all.end() || !it->second->present || !it->second->iface.openable) return nullptr;
-  return std::make_unique<SimHandle>(core_, it->second);
+  if (it == core_->all.end() || !it->second->present || !it->second->iface.openable) return platform::HidOpened::failed();
+  if (it->second->heldBy) return platform::HidOpened::heldElsewhere(*it->second->heldBy);
+  return platform::HidOpened::opened(std::make_unique<SimHandle>(core_, it->second, std::move(holder)));
 }
 
 void SimHidBus::start(std::function<void()> onNodesChanged) {

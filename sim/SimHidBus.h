@@ -54,9 +54,14 @@ class SimHidBus : public platform::HidBackend, public platform::DeviceNotifier {
   // each device and forgets a device once it is unplugged, so the bus's own records stop growing.
   void limitHistory(size_t reports);
 
-  // platform::HidBackend
+  // Opens the device at `path` as another program would, one whose pid and user the system tells
+  // as `holder`: while the handle is open, open() of the device is refused as held elsewhere.
+  platform::HidOpened openAs(const std::string& path, platform::HidHolder holder);
+
+  // platform::HidBackend. A device is held by one handle at a time, as by the lock of a real one:
+  // a second open, of any program, is refused as HeldElsewhere naming the first one's holder.
   std::vector<platform::HidInterfaceInfo> enumerate() override;
-  std::unique_ptr<platform::HidHandle> open(const std::string& path) override;
+  platform::HidOpened open(const std::string& path) override { return openAs(path, {}); }
   // platform::DeviceNotifier: the callback runs on the thread that plugged or unplugged.
   void start(std::function<void()> onNodesChanged) override;
   void stop() override;

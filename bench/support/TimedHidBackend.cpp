@@ -57,15 +57,15 @@ std::vector<platform::HidInterfaceInfo> TimedHidBackend::enumerate() {
   return infos;
 }
 
-std::unique_ptr<platform::HidHandle> TimedHidBackend::open(const std::string& path) {
+platform::HidOpened TimedHidBackend::open(const std::string& path) {
   const int64_t at = HeartbeatStats::nowUs();
-  std::unique_ptr<platform::HidHandle> handle = inner_.open(path);
-  if (!handle) return nullptr;
+  platform::HidOpened opened = inner_.open(path);
+  if (opened.status != platform::HidOpened::Status::Opened) return opened;
   const bool watchdog = std::find(watchdogPaths_.begin(), watchdogPaths_.end(), path) != watchdogPaths_.end();
-  if (!watchdog) return handle;
+  if (!watchdog) return opened;
   const int id = nextHandle_++;
   stats_.linked(id, at);
-  return std::make_unique<TimedHandle>(std::move(handle), stats_, id);
+  return platform::HidOpened::opened(std::make_unique<TimedHandle>(std::move(opened.handle), stats_, id));
 }
 
 }  // namespace bench

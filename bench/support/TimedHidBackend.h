@@ -16,7 +16,7 @@ class TimedHidBackend : public platform::HidBackend {
   TimedHidBackend(platform::HidBackend& inner, HeartbeatStats& stats);
 
   std::vector<platform::HidInterfaceInfo> enumerate() override;
-  std::unique_ptr<platform::HidHandle> open(const std::string& path) override;
+  platform::HidOpened open(const std::string& path) override;
 
  private:
   platform::HidBackend& inner_;

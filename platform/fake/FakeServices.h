@@ -66,7 +66,7 @@ class FakeDesktop : public Desktop {
 class EmptyHidBackend : public HidBackend {
  public:
   std::vector<HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<HidHandle> open(const std::string&) override { return nullptr; }
+  HidOpened open(const std::string&) override { return HidOpened::failed(); }
 };
 
 class FakeDeviceClasses : public DeviceClasses {

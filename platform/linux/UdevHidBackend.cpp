@@ -1,7 +1,12 @@
 #include "platform/linux/UdevHidBackend.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/linux/FlockHolder.h"
 #include "platform/linux/HidrawDescriptor.h"
 #include "platform/linux/HidrawHandle.h"
 #include "platform/linux/UdevPtr.h"
@@ -45,17 +50,28 @@ std::vector<HidInterfaceInfo> UdevHidBackend::enumerate() {
   return found;
 }
 
-std::unique_ptr<HidHandle> UdevHidBackend::open(const std::string& path) {
+HidOpened UdevHidBackend::open(const std::string& path) {
   UdevPtr udev(udev_new());
-  if (!udev) return nullptr;
+  if (!udev) return HidOpened::failed();
   UdevDevicePtr dev(udev_device_new_from_syspath(udev.get(), path.c_str()));
   const char* node = dev ? udev_device_get_devnode(dev.get()) : nullptr;
-  if (!node) return nullptr;
+  if (!node) return HidOpened::failed();
   const int fd = ::open(node, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return HidOpened::failed();
+  // One program feeds a device, whoever runs it: the lock is taken before the first frame and goes
+  // with the descriptor, so the kernel lets it go however this program ends. A filesystem that
+  // cannot lock at all (not the kernel's /dev) leaves the device unlocked rather than unfed.
+  int locked;
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (locked < 0 && errno == EINTR);
+  if (locked < 0 && errno == EWOULDBLOCK) {
+    HidHolder holder = flockHolderOf(fd);
+    ::close(fd);
+    return HidOpened::heldElsewhere(std::move(holder));
+  }
   auto handle = std::make_unique<HidrawHandle>(fd, readReportLayout(dev.get(), fd));
-  if (!handle->valid()) return nullptr;
-  return handle;
+  if (!handle->valid()) return HidOpened::failed();
+  return HidOpened::opened(std::move(handle));
 }
 
 }  // namespace platform::linux_

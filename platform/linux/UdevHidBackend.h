@@ -9,7 +9,7 @@ namespace platform::linux_ {
 class UdevHidBackend : public HidBackend {
  public:
   std::vector<HidInterfaceInfo> enumerate() override;
-  std::unique_ptr<HidHandle> open(const std::string& path) override;
+  HidOpened open(const std::string& path) override;
 };
 
 }  // namespace platform::linux_

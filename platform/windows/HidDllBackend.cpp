@@ -127,12 +127,15 @@ std::vector<HidInterfaceInfo> HidDllBackend::enumerate() {
   return found;
 }
 
-std::unique_ptr<HidHandle> HidDllBackend::open(const std::string& path) {
-  const HANDLE device = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                                    nullptr);
-  if (device == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<OverlappedHidHandle>(device);
+HidOpened HidDllBackend::open(const std::string& path) {
+  // One program feeds a device, whoever runs it: the handle lets others read (discovery's query
+  // opens ask for no access at all and still get through) but not write, so a second program's
+  // open for writing is refused by the system, in any session, for as long as this one holds it.
+  const HANDLE device = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (device == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_SHARING_VIOLATION ? HidOpened::heldElsewhere() : HidOpened::failed();
+  return HidOpened::opened(std::make_unique<OverlappedHidHandle>(device));
 }
 
 }  // namespace platform::windows

@@ -8,7 +8,7 @@ namespace platform::windows {
 class HidDllBackend : public HidBackend {
  public:
   std::vector<HidInterfaceInfo> enumerate() override;
-  std::unique_ptr<HidHandle> open(const std::string& path) override;
+  HidOpened open(const std::string& path) override;
 };
 
 }  // namespace platform::windows

@@ -23,6 +23,7 @@ struct StubDevice : device::HidDevice {
   const std::string& productName() const override { return product; }
   platform::HidCaps caps() const override { return {65, 65, 0}; }
   bool held() const override { return true; }
+  std::optional<platform::HidHolder> heldByAnotherProgram() const override { return std::nullopt; }
   bool gone() const override { return false; }
   bool write(const uint8_t*, size_t) override { return true; }
 };

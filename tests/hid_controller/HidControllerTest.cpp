@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "device/HidController.h"
+#include "platform/Diagnostics.h"
 #include "platform/fake/FakeEventLoop.h"
 #include "sim/SimHidBus.h"
 
@@ -32,6 +33,14 @@ class HidControllerTest : public ::testing::Test {
     ctl->onDeviceData = [this](HidDevice& d, uint8_t id, const uint8_t* data, uint16_t size) {
       reports.push_back({&d, id, std::vector<uint8_t>(data, data + size)});
     };
+  }
+  // Devices "a" and "b", both held; their paths.
+  std::pair<std::string, std::string> holdTwo(HidDevice*& heldA, HidDevice*& heldB) {
+    std::pair<std::string, std::string> paths{plug("a"), plug("b")};
+    create();
+    heldA = ctl->checkOutByIndex(0);
+    heldB = ctl->checkOutByIndex(1);
+    return paths;
   }
   // The product strings of the devices enumerate() offers, in its order.
   std::vector<std::string> listed() {
@@ -239,11 +248,9 @@ TEST_F(HidControllerTest, WriteFailsQuietlyWhenTheDeviceCannotBeOpenedOrHasNoCap
 }
 
 TEST_F(HidControllerTest, ReaderHandsEachReportSplitIntoReportIdAndPayloadToTheUiThread) {
-  const std::string a = plug("a");
-  const std::string b = plug("b");
-  create();
-  HidDevice* devA = ctl->checkOutByIndex(0);
-  HidDevice* devB = ctl->checkOutByIndex(1);
+  HidDevice* devA = nullptr;
+  HidDevice* devB = nullptr;
+  const auto [a, b] = holdTwo(devA, devB);
   std::vector<uint8_t> report(65);
   for (size_t i = 0; i < report.size(); ++i) report[i] = static_cast<uint8_t>(0xFF - i);
   bus.sendInput(a, report);
@@ -335,6 +342,95 @@ TEST_F(HidControllerTest, DestroyingTheControllerStopsEveryReaderAlsoOneWaitingF
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(bus.openHandles(a) + bus.openHandles(b), 0);
+}
+
+// A device that another program holds is not handed over and not written to; its object names
+// the holder. Its holder's end sends no notice: the controller looks at the device again every
+// kHeldElsewhereRecheckMs and raises the event on the first look that finds it free, and stops
+// looking once it holds a device.
+TEST_F(HidControllerTest, DeviceHeldByAnotherProgramIsLookedAtAgainUntilItIsFree) {
+  const std::string a = plug("a");
+  create();
+  std::vector<std::string> warnings;
+  platform::setWarningSink([&](const std::string& text) { warnings.push_back(text); });
+  const platform::HidHolder holder{4242, "korvel"};
+  platform::HidOpened other = bus.openAs(a, holder);
+  ASSERT_EQ(other.status, platform::HidOpened::Status::Opened);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(ctl->checkOutByIndex(0), nullptr);
+    EXPECT_FALSE(at(0)->held());
+    EXPECT_EQ(at(0)->heldByAnotherProgram(), holder);
+    EXPECT_FALSE(at(0)->write(std::vector<uint8_t>(65).data(), 65));  // never written to
+  }
+  ASSERT_EQ(warnings.size(), 1u);  // said once, not at every pass
+  EXPECT_NE(warnings[0].find("held by another program (pid 4242, user korvel)"), std::string::npos) << warnings[0];
+  EXPECT_TRUE(bus.written(a).empty());
+
+  loop.advance(10 * device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(changes, 0);
+  const int64_t letGo = loop.nowMs() + 123;
+  loop.advance(123);
+  other.handle.reset();
+  while (changes == 0 && loop.nowMs() < letGo + 2000) loop.advance(1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_LE(loop.nowMs() - letGo, device::kHeldElsewhereRecheckMs);
+  // The look took the device and let it go: the pass takes it now.
+  EXPECT_EQ(bus.openHandles(a), 0);
+  HidDevice* held = ctl->checkOutByIndex(0);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->heldByAnotherProgram(), std::nullopt);
+  loop.advance(10 * device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(bus.openHandles(a), 1);
+
+  // Held elsewhere again later: said again.
+  ctl->checkIn(held);
+  other = bus.openAs(a, holder);
+  EXPECT_EQ(ctl->checkOutByIndex(0), nullptr);
+  EXPECT_EQ(warnings.size(), 2u);
+  platform::setWarningSink({});
+}
+
+// A pass gives back every device and takes it again: the device stays this program's in between,
+// so a program waiting for it cannot take it then; what the pass does not take again is closed.
+TEST_F(HidControllerTest, APassKeepsTheDeviceFromOthersWhileItGivesItBackAndTakesItAgain) {
+  HidDevice* heldA = nullptr;
+  HidDevice* heldB = nullptr;
+  const auto [a, b] = holdTwo(heldA, heldB);
+  ASSERT_TRUE(heldA && heldB);
+  std::vector<platform::HidOpened::Status> others;
+  ctl->onDeviceChange = [&] {
+    ctl->checkIn(heldA);
+    ctl->checkIn(heldB);
+    others = {bus.openAs(a, {}).status, bus.openAs(b, {}).status};
+    heldA = ctl->checkOutByIndex(0);  // b is not taken again
+  };
+  plug("mouse");
+  ctl->deviceNodesChanged();
+  EXPECT_EQ(others, (std::vector{platform::HidOpened::Status::HeldElsewhere, platform::HidOpened::Status::HeldElsewhere}));
+  ASSERT_NE(heldA, nullptr);
+  EXPECT_TRUE(heldA->write(std::vector<uint8_t>(65).data(), 65));
+  EXPECT_EQ(bus.openHandles(a), 1);
+  EXPECT_EQ(bus.openHandles(b), 0);
+  EXPECT_EQ(bus.openAs(b, {}).status, platform::HidOpened::Status::Opened);
+  // Given back outside a pass, a device is closed at once.
+  ctl->checkIn(heldA);
+  EXPECT_EQ(bus.openHandles(a), 0);
+}
+
+// While this program holds a device it is linked: a device held elsewhere is not looked at
+// again until a device change runs the next pass.
+TEST_F(HidControllerTest, NoLookingAgainWhileADeviceIsHeldHere) {
+  const std::string a = plug("a");
+  const std::string b = plug("b");
+  create();
+  platform::HidOpened other = bus.openAs(a, {});
+  EXPECT_EQ(ctl->checkOutByIndex(0), nullptr);
+  EXPECT_EQ(at(0)->heldByAnotherProgram(), platform::HidHolder{});
+  ASSERT_NE(ctl->checkOutByIndex(1), nullptr);
+  other.handle.reset();
+  loop.advance(10 * device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(changes, 0);
 }
 
 TEST(InvokeAndWait, StopRequestedBeforeTheWaitReturnsAtOnceAndNeverRunsTheWork) {

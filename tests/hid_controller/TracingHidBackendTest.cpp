@@ -30,8 +30,10 @@ TEST(TracingHidBackend, LogsEveryReportWrittenAndReceivedWithMillisecondsSinceSt
   std::vector<std::string> lines;
   device::TracingHidBackend tracing(bus, [&](const std::string& line) { lines.push_back(line); }, [&] { return now; });
 
-  auto handle = tracing.open(path);
+  auto handle = tracing.open(path).handle;
   ASSERT_NE(handle, nullptr);
+  // What the bus says of a device held elsewhere comes through as it was said.
+  EXPECT_EQ(tracing.open(path).status, platform::HidOpened::Status::HeldElsewhere);
   Bytes request(65, 0);
   std::copy(device::frame::ReadSettings.begin(), device::frame::ReadSettings.end(), request.begin() + 1);
   now = 5017;

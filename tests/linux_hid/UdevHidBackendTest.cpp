@@ -89,13 +89,13 @@ TEST_F(UdevHidBackendTest, EnumeratesEveryHidrawNodeWithProductAndLengths) {
 TEST_F(UdevHidBackendTest, NoHidDevicesNoInterfaces) { EXPECT_TRUE(backend.enumerate().empty()); }
 
 TEST_F(UdevHidBackendTest, OpenOfAnUnknownPathGivesNothing) {
-  EXPECT_EQ(backend.open("/sys/devices/nowhere/hidraw/hidraw9"), nullptr);
-  EXPECT_EQ(backend.open(""), nullptr);
+  EXPECT_EQ(backend.open("/sys/devices/nowhere/hidraw/hidraw9").status, platform::HidOpened::Status::Failed);
+  EXPECT_EQ(backend.open("").status, platform::HidOpened::Status::Failed);
 }
 
 TEST_F(UdevHidBackendTest, EveryByteValueArrivesUnchanged) {
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", Watchdog);
-  auto handle = backend.open(watchdog.hidraw);
+  auto handle = backend.open(watchdog.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   const int device = bed.deviceEnd(watchdog);
   Bytes sent;
@@ -109,7 +109,7 @@ TEST_F(UdevHidBackendTest, EveryByteValueArrivesUnchanged) {
 
 TEST_F(UdevHidBackendTest, ReportsWithoutIdsArriveWholeWithZeroInFront) {
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", Watchdog);
-  auto handle = backend.open(watchdog.hidraw);
+  auto handle = backend.open(watchdog.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   const int device = bed.deviceEnd(watchdog);
 
@@ -131,7 +131,7 @@ TEST_F(UdevHidBackendTest, ReportsWithoutIdsArriveWholeWithZeroInFront) {
 
 TEST_F(UdevHidBackendTest, NumberedReportsKeepTheirIdAndArePadded) {
   const auto gadget = bed.plugUsb(0, "Vendor Gadget", "", NumberedReports);
-  auto handle = backend.open(gadget.hidraw);
+  auto handle = backend.open(gadget.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   const int device = bed.deviceEnd(gadget);
   // Report 1 has 8 payload bytes, report 2 has 32: both come in one piece of the stream.
@@ -145,7 +145,7 @@ TEST_F(UdevHidBackendTest, NumberedReportsKeepTheirIdAndArePadded) {
 
 TEST_F(UdevHidBackendTest, WakeUnblocksABlockedRead) {
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", Watchdog);
-  auto handle = backend.open(watchdog.hidraw);
+  auto handle = backend.open(watchdog.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   auto blocked = std::async(std::launch::async, [&] { return readOne(*handle, 65); });
   EXPECT_EQ(blocked.wait_for(100ms), std::future_status::timeout);
@@ -157,7 +157,7 @@ TEST_F(UdevHidBackendTest, WakeUnblocksABlockedRead) {
 
 TEST_F(UdevHidBackendTest, WakeBeforeReadWakesOnlyTheNextRead) {
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", Watchdog);
-  auto handle = backend.open(watchdog.hidraw);
+  auto handle = backend.open(watchdog.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   const int device = bed.deviceEnd(watchdog);
   handle->wake();
@@ -179,7 +179,7 @@ TEST_F(UdevHidBackendTest, DescriptorFromTheIoctlsWhenSysfsHasNone) {
   EXPECT_EQ(found[0].caps->outputReportByteLength, 65);
 
   // The open handle learns from the same ioctls that the reports carry no ID.
-  auto handle = backend.open(watchdog.hidraw);
+  auto handle = backend.open(watchdog.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   writeAll(bed.deviceEnd(watchdog), counting(64, 3));
   EXPECT_EQ(readOne(*handle, 65).report, concat({0}, counting(64, 3)));
@@ -190,7 +190,7 @@ TEST_F(UdevHidBackendTest, DescriptorFromTheIoctlsWhenSysfsHasNone) {
 TEST_F(UdevHidBackendTest, OnARealHidrawNodeEachReadIsOneReport) {
   const auto watchdog = bed.plugUsb(0, "HID KORVEL", "", descriptors::Watchdog);
   HidrawIoctls ioctls(bed.bed(), watchdog.node, descriptors::Watchdog, true);
-  auto handle = backend.open(watchdog.hidraw);
+  auto handle = backend.open(watchdog.hidraw).handle;
   ASSERT_NE(handle, nullptr);
   const int device = bed.deviceEnd(watchdog);
   writeAll(device, counting(10, 1));

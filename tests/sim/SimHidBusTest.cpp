@@ -52,21 +52,38 @@ TEST(SimHidBus, EachPlugAndUnplugRaisesOneNoticeAndEnumerationFollowsThePosition
   EXPECT_EQ(notices, 5);
 }
 
-TEST(SimHidBus, WatchdogAnswersOnEveryOpenHandleOfItsDevice) {
+// A device is one program's at a time, as a locked hidraw node or a Windows handle that shares
+// no writing is: the second open is refused and names the first one's holder, for as long as the
+// first handle is open, and the device answers the handle that holds it.
+TEST(SimHidBus, DeviceIsHeldByOneHandleAtATimeAndAnswersIt) {
   sim::SimHidBus bus;
   const std::string path = bus.plugWatchdog(std::make_shared<sim::SimWatchdog>());
-  auto reader = bus.open(path);
-  auto writer = bus.open(path);
+  const platform::HidHolder other{4242, "korvel"};
+  platform::HidOpened first = bus.openAs(path, other);
+  ASSERT_EQ(first.status, platform::HidOpened::Status::Opened);
+  for (int i = 0; i < 2; ++i) {
+    platform::HidOpened second = bus.open(path);
+    EXPECT_EQ(second.status, platform::HidOpened::Status::HeldElsewhere);
+    EXPECT_EQ(second.handle, nullptr);
+    EXPECT_EQ(second.holder, other);
+  }
+  // What the system lists of it does not depend on who holds it.
+  EXPECT_EQ(products(bus), std::vector<std::string>{"HID KORVEL"});
+  EXPECT_EQ(bus.openHandles(path), 1);
+
   Bytes request(65, 0);
   std::copy(device::frame::ReadSettings.begin(), device::frame::ReadSettings.end(), request.begin() + 1);
-  EXPECT_EQ(writer->write(request.data(), request.size()), 65);
-  for (auto* handle : {reader.get(), writer.get()}) {
-    const auto [status, report] = readAsync(*handle, 65).get();
-    EXPECT_EQ(status, HidReadStatus::Report);
-    ASSERT_EQ(report.size(), 65u);
-    EXPECT_EQ(Bytes(report.begin(), report.begin() + 5), (Bytes{0, 0, 90, 95, 90}));
-  }
+  EXPECT_EQ(first.handle->write(request.data(), request.size()), 65);
+  const auto [status, report] = readAsync(*first.handle, 65).get();
+  EXPECT_EQ(status, HidReadStatus::Report);
+  ASSERT_EQ(report.size(), 65u);
+  EXPECT_EQ(Bytes(report.begin(), report.begin() + 5), (Bytes{0, 0, 90, 95, 90}));
   EXPECT_EQ(bus.written(path), std::vector<Bytes>{request});
+
+  first.handle.reset();  // the holder lets go
+  platform::HidOpened again = bus.open(path);
+  ASSERT_EQ(again.status, platform::HidOpened::Status::Opened);
+  EXPECT_EQ(bus.openAs(path, other).holder, platform::HidHolder{});  // held by a program that tells nothing
 }
 
 TEST(SimHidBus, LimitedHistoryKeepsTheNewestReportsAndForgetsUnpluggedDevices) {
@@ -76,7 +93,7 @@ TEST(SimHidBus, LimitedHistoryKeepsTheNewestReportsAndForgetsUnpluggedDevices) {
   const std::string keyboard = bus.plugKeyboard();
   bus.limitHistory(2);
   watchdog->limitHistory(2);
-  auto handle = bus.open(path);
+  auto handle = bus.open(path).handle;
   for (uint8_t i = 1; i <= 5; ++i) {
     const Bytes report{0, i};
     handle->write(report.data(), report.size());
@@ -85,7 +102,7 @@ TEST(SimHidBus, LimitedHistoryKeepsTheNewestReportsAndForgetsUnpluggedDevices) {
   ASSERT_EQ(watchdog->received().size(), 2u);
   EXPECT_EQ(watchdog->received()[1].report, (Bytes{0, 5}));
   {
-    auto keys = bus.open(keyboard);
+    auto keys = bus.open(keyboard).handle;
     const Bytes report{0, 1};
     keys->write(report.data(), report.size());
   }
@@ -97,7 +114,7 @@ TEST(SimHidBus, LimitedHistoryKeepsTheNewestReportsAndForgetsUnpluggedDevices) {
 TEST(SimHidBus, BlockedReadEndsWithWakeOrWhenTheDeviceLeaves) {
   sim::SimHidBus bus;
   const std::string path = bus.plugKeyboard();
-  auto handle = bus.open(path);
+  auto handle = bus.open(path).handle;
   auto woken = readAsync(*handle, 9);
   handle->wake();
   EXPECT_EQ(woken.get().first, HidReadStatus::Woken);
@@ -109,13 +126,13 @@ TEST(SimHidBus, BlockedReadEndsWithWakeOrWhenTheDeviceLeaves) {
   EXPECT_EQ(gone.get().first, HidReadStatus::Gone);
   const uint8_t report[2] = {0, 1};
   EXPECT_EQ(handle->write(report, 2), -1);
-  EXPECT_EQ(bus.open(path), nullptr);
+  EXPECT_EQ(bus.open(path).status, platform::HidOpened::Status::Failed);
 }
 
 TEST(SimHidBus, InputReportsArriveWholeAndInOrder) {
   sim::SimHidBus bus;
   const std::string path = bus.plugMouse();
-  auto handle = bus.open(path);
+  auto handle = bus.open(path).handle;
   bus.sendInput(path, {0, 1, 2, 3, 4});
   bus.sendInput(path, {0, 9, 9, 9, 9});
   EXPECT_EQ(readAsync(*handle, 5).get().second, (Bytes{0, 1, 2, 3, 4}));
@@ -149,7 +166,7 @@ TEST(DemoBus, MoreWatchdogsOnRequestEachTellingItselfApart) {
 TEST(DemoBus, KeepsBoundedRecordsOfTheTrafficUnlessAskedForMore) {
   sim::DemoBus bus;
   const std::string path = bus.enumerate().at(0).path;
-  const auto handle = bus.open(path);
+  const auto handle = bus.open(path).handle;
   ASSERT_NE(handle, nullptr);
   Bytes heartbeat(65, 0);
   heartbeat[1] = 19;
@@ -177,7 +194,7 @@ TEST(DemoBus, ACountdownRunsOutWithNoFrameComing) {
   std::promise<sim::StoredReset> reset;  // before the bus: its thread may record one until it ends
   sim::DemoBus bus([&] { return steady() + skipped.load(); });
   const std::string path = bus.enumerate().at(0).path;
-  const auto handle = bus.open(path);
+  const auto handle = bus.open(path).handle;
   ASSERT_NE(handle, nullptr);
   const auto send = [&](const std::vector<uint8_t>& frame) {
     Bytes report(65, 0);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -46,14 +47,19 @@ std::wstring windowsPath(std::string path) {
   return pw::widen(path);
 }
 
-// Starts the instance probe and gives its process.
-PROCESS_INFORMATION startProbe(const std::wstring& mutexName, int holdMs) {
-  std::wstring command = L"\"" + windowsPath(KORVEL_INSTANCE_PROBE) + L"\" " + mutexName + L" " + std::to_wstring(holdMs);
+// Starts a helper program of the build with its arguments and gives its process.
+PROCESS_INFORMATION startHelper(const char* program, const std::wstring& args) {
+  std::wstring command = L"\"" + windowsPath(program) + L"\" " + args;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   return pi;
+}
+
+// Starts the instance probe and gives its process.
+PROCESS_INFORMATION startProbe(const std::wstring& mutexName, int holdMs) {
+  return startHelper(KORVEL_INSTANCE_PROBE, mutexName + L" " + std::to_wstring(holdMs));
 }
 
 DWORD exitCodeOf(PROCESS_INFORMATION pi) {
@@ -271,6 +277,87 @@ TEST(Hid, WinesVirtualDevicesAreListedWithProductsAndLengthsAndNeverChosen) {
     EXPECT_EQ(program.MainForm()->HidCtl->count(), static_cast<int>(devices.size()));
   }
   fs::remove_all(dir);
+}
+
+// One program at a time on a device: the program's open lets others read but not write, so the
+// system refuses a second open for writing, of this process or of another program, as a sharing
+// violation, which the backend tells as "held elsewhere"; opens that ask for no access (the
+// enumeration's) still get through. Wine enforces share modes where it keeps the files itself,
+// not on the HID devices its device drivers serve: the rule is checked on a file, where the
+// same CreateFileW of the backend meets the other opens.
+TEST(Hid, TheProgramsOpenSharesNoWritingAndASharingViolationIsHeldElsewhere) {
+  const fs::path dir = fs::temp_directory_path() / uniqueName(L"korvel-share-");
+  fs::create_directories(dir);
+  const fs::path file = dir / "device";
+  std::ofstream(file) << "x";
+  const std::string path = platform::utf8FromPath(file);
+  const std::wstring arg = L"\"" + file.wstring() + L"\"";
+  const auto openWith = [&](DWORD access, DWORD share) {
+    const HANDLE h = CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return error;
+  };
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  pw::HidDllBackend hid;
+  {
+    platform::HidOpened first = hid.open(path);
+    ASSERT_EQ(first.status, platform::HidOpened::Status::Opened);
+    platform::HidOpened second = hid.open(path);
+    EXPECT_EQ(second.status, platform::HidOpened::Status::HeldElsewhere);
+    EXPECT_EQ(second.handle, nullptr);
+    EXPECT_EQ(second.holder, platform::HidHolder{});  // Windows does not say who
+    EXPECT_EQ(exitCodeOf(startHelper(KORVEL_HID_HOLDER, arg)), 1u) << "another program is refused too";
+    EXPECT_EQ(openWith(0, kShareAll), static_cast<DWORD>(ERROR_SUCCESS)) << "a query open gets through";
+    EXPECT_EQ(openWith(GENERIC_READ, kShareAll), static_cast<DWORD>(ERROR_SUCCESS)) << "a reader gets through";
+    EXPECT_EQ(openWith(GENERIC_WRITE, kShareAll), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "a writer does not";
+  }
+  EXPECT_EQ(exitCodeOf(startHelper(KORVEL_HID_HOLDER, arg)), 0u) << "free once the first lets go";
+
+  // The other way round: another program holds it, then ends.
+  const std::wstring readyName = uniqueName(L"KorvelHolderReady-");
+  const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+  const PROCESS_INFORMATION holder = startHelper(KORVEL_HID_HOLDER, arg + L" 1000 " + readyName);
+  EXPECT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  CloseHandle(ready);
+  EXPECT_EQ(hid.open(path).status, platform::HidOpened::Status::HeldElsewhere);
+  EXPECT_EQ(exitCodeOf(holder), 0u);
+  EXPECT_EQ(hid.open(path).status, platform::HidOpened::Status::Opened);
+  // A program that holds it for writing and shares everything (as this program did before) keeps
+  // this one out all the same.
+  {
+    const HANDLE other = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(hid.open(path).status, platform::HidOpened::Status::HeldElsewhere);
+    CloseHandle(other);
+  }
+  // Not found is no "held elsewhere".
+  EXPECT_EQ(hid.open(platform::utf8FromPath(dir / "none")).status, platform::HidOpened::Status::Failed);
+  fs::remove_all(dir);
+}
+
+// Wine's virtual HID devices: a device this program holds is still listed with its product and
+// lengths (the enumeration's opens ask for no access). Wine 8 hands a second open of a HID device
+// its handle all the same: the refusal is Windows' own, tested above on a file.
+TEST(Hid, AHeldDeviceIsStillListedWithWhatItTells) {
+  pw::HidDllBackend hid;
+  const auto devices = hid.enumerate();
+  for (const auto& device : devices) {
+    platform::HidOpened held = hid.open(device.path);
+    if (held.status != platform::HidOpened::Status::Opened) continue;
+    bool listed = false;
+    for (const auto& d : hid.enumerate())
+      if (d.path == device.path) {
+        listed = true;
+        EXPECT_EQ(d.product, device.product);
+        EXPECT_EQ(d.caps.has_value(), device.caps.has_value());
+      }
+    EXPECT_TRUE(listed) << device.path;
+    std::printf("a second open of %s while held: %s\n", device.path.c_str(),
+                hid.open(device.path).status == platform::HidOpened::Status::HeldElsewhere ? "held elsewhere" : "opened");
+    return;
+  }
+  GTEST_SKIP() << "no HID device that Wine lets this program open (" << devices.size() << " listed)";
 }
 
 TEST(Reboot, EnablesTheShutdownPrivilegeThenForcesTheRebootThroughTheSeam) {

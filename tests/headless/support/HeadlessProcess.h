@@ -40,6 +40,8 @@ class HeadlessProcess {
     return waitForLine(QRegularExpression(QRegularExpression::escape(text)), timeoutMs);
   }
   void signal(int number);
+  // The process id, 0 before the start.
+  qint64 pid() const { return process_.processId(); }
   // The file the process runs now (it may have handed over to another program).
   QString executable() const;
   // The exit code, or -1 when the process had not ended normally within `timeoutMs`.

@@ -206,6 +206,44 @@ TEST(Discovery, TwoWatchdogsAreHeldTheChoiceTakesEffectAtOnceAndAPassResetsIt) {
   EXPECT_EQ(rig.framesTo(first).size(), 6u);
 }
 
+// A watchdog that another program holds: the unlinked look with the status naming the holder,
+// listed as held, no frame; once the holder lets go, the next look at it (no device notice comes)
+// links it, and the first tick after the link asks and feeds as ever.
+TEST(Discovery, WatchdogHeldByAnotherProgramIsShownAsHeldAndLinkedOnceItIsFree) {
+  LinkRig rig;
+  rig.start();
+  rig.bus().preset("keyboard", "USB Keyboard");
+  Unit& korvel = rig.bus().preset("korvel", kKorvel);
+  rig.bus().holdElsewhere(korvel, {1234, "ivan"});
+  rig.loop.drain();
+
+  EXPECT_FALSE(rig.form().DeviceLinked);
+  EXPECT_EQ(rig.form().StaticText2.caption(), "Прибор занят: PID 1234, ivan.");
+  EXPECT_TRUE(rig.form().GroupBox3.visible()) << "the status group shows why nothing is linked";
+  EXPECT_FALSE(rig.form().GroupBox4.visible());
+  EXPECT_EQ(rig.form().JvTrayIcon1.imageIndex(), 0);
+  EXPECT_FALSE(rig.form().JvOutlookBar1.pageEnabled(0));
+  EXPECT_EQ(rig.chooser().DevListBox.items(), std::vector<std::string>{"HID KORVEL (занят другой программой)"});
+  EXPECT_EQ(rig.chooser().DevListBox.itemIndex(), -1);
+  EXPECT_EQ(rig.form().ActiveDevice, nullptr);
+  EXPECT_EQ(rig.bus().heldCount(), 0);
+  rig.loop.advance(5000);
+  EXPECT_TRUE(rig.writes.empty());
+  EXPECT_EQ(rig.bus().passes(), 1);
+
+  rig.bus().letGo(korvel);
+  const int64_t letGo = rig.loop.nowMs();
+  rig.loop.advance(device::kHeldElsewhereRecheckMs);
+  EXPECT_EQ(rig.bus().passes(), 2);
+  ExpectLinkedLook(rig.form());
+  EXPECT_EQ(rig.form().ActiveDevice, rig.bus().heldObject(korvel));
+  rig.loop.advance(10);
+  EXPECT_EQ(rig.newFrames(), kLinkUp);
+  EXPECT_LE(rig.writes.front().atMs - letGo, 2000);
+  rig.loop.advance(5000);
+  EXPECT_EQ(rig.bus().passes(), 2);  // nothing looked at again while linked
+}
+
 class UnplugTheWatchdog : public ::testing::TestWithParam<bool> {};
 
 TEST_P(UnplugTheWatchdog, AppliesTheUnlinkedStateAndTheTickFallsSilent) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "device/HidController.h"
+
 namespace linktest {
 
 class FakeHidController::Object : public device::HidDevice {
@@ -14,6 +16,7 @@ class FakeHidController::Object : public device::HidDevice {
     return unit_.present ? unit_.caps : platform::HidCaps{};
   }
   bool held() const override { return held_; }
+  std::optional<platform::HidHolder> heldByAnotherProgram() const override { return refusedBy_; }
   bool gone() const override { return !unit_.present; }
   bool write(const uint8_t* data, size_t length) override {
     // A write to a device that has left fails, unnoticed by the program.
@@ -22,7 +25,9 @@ class FakeHidController::Object : public device::HidDevice {
     return true;
   }
   Unit& unit() { return unit_; }
+  const Unit& unit() const { return unit_; }
   bool held_ = false;
+  std::optional<platform::HidHolder> refusedBy_;  // who held the device at the last check-out
 
  private:
   FakeHidController& owner_;
@@ -79,8 +84,37 @@ device::HidDevice* FakeHidController::checkOutByIndex(int index) {
   if (index < 0 || index >= count()) return nullptr;
   Object& o = *list_[static_cast<size_t>(index)];
   if (o.held_ || !o.unit().present) return nullptr;
+  o.refusedBy_ = o.unit().heldElsewhere;
+  if (o.refusedBy_) {
+    if (!recheck_) recheck_ = loop_.createTimer(device::kHeldElsewhereRecheckMs, [this] { recheck(); });
+    return nullptr;
+  }
   o.held_ = true;
   return &o;
+}
+
+void FakeHidController::holdElsewhere(Unit& unit, platform::HidHolder holder) { unit.heldElsewhere = std::move(holder); }
+
+void FakeHidController::letGo(Unit& unit) { unit.heldElsewhere.reset(); }
+
+bool FakeHidController::waitsForAnotherProgram(const Object& o) const {
+  return o.unit().present && !o.held_ && o.refusedBy_;
+}
+
+void FakeHidController::recheck() {
+  // As the controller does: only while nothing is held here, the first device found free raises
+  // the event; the timer goes once nothing waits any more (the fake loop lets a tick end its own
+  // timer).
+  const bool waiting = std::any_of(list_.begin(), list_.end(), [&](const auto& o) { return waitsForAnotherProgram(*o); });
+  if (heldCount() > 0 || !waiting) {
+    recheck_.reset();
+    return;
+  }
+  for (const auto& o : list_)
+    if (waitsForAnotherProgram(*o) && !o->unit().heldElsewhere) {
+      raise();
+      return;
+    }
 }
 
 void FakeHidController::checkIn(device::HidDevice* device) {

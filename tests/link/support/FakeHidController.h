@@ -5,6 +5,7 @@
 // recorded with the loop's virtual time; reports reach onDeviceData as the reader would hand them.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Unit {
   std::string product;  // the HID product string
   platform::HidCaps caps{65, 65, 0};
   bool present = true;
+  // Another program holds the device: this one's check-out is refused, naming it.
+  std::optional<platform::HidHolder> heldElsewhere;
 };
 
 struct Write {
@@ -37,6 +40,11 @@ class FakeHidController : public device::HidController {
   void unplug(Unit& unit);
   // Adds devices without raising the event: the set present before the first notice.
   Unit& preset(const std::string& name, const std::string& product);
+  // Another program takes the device, or lets it go. Neither is a device change the system
+  // announces: the controller looks at such a device again every device::kHeldElsewhereRecheckMs
+  // while it holds none, and raises the event once it is free.
+  void holdElsewhere(Unit& unit, platform::HidHolder holder = {});
+  void letGo(Unit& unit);
   // The reader of `unit`'s held object reads `report` (report ID first). False when not held.
   bool deliver(const Unit& unit, const std::vector<uint8_t>& report);
   // The held object of `unit`, or null.
@@ -56,6 +64,8 @@ class FakeHidController : public device::HidController {
  private:
   class Object;
   void raise();
+  void recheck();
+  bool waitsForAnotherProgram(const Object& o) const;
 
   platform::EventLoop& loop_;
   std::vector<Write>& writes_;
@@ -63,6 +73,7 @@ class FakeHidController : public device::HidController {
   std::vector<std::unique_ptr<Object>> list_;
   bool inEvent_ = false;
   int passes_ = 0;
+  std::unique_ptr<platform::Timer> recheck_;
 };
 
 }  // namespace linktest
