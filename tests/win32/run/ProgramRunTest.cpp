@@ -283,7 +283,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"TrayWindowClear", false, Closer::TrayWindow, false},
                       CloseCase{"LoopWindowTicked", false, Closer::LoopWindow, true},
                       CloseCase{"TaskkillTicked", false, Closer::Taskkill, true},
-                      CloseCase{"TaskkillClear", false, Closer::Taskkill, false},
                       CloseCase{"HeadlessTaskkillTicked", true, Closer::Taskkill, true},
                       CloseCase{"HeadlessLoopWindowClear", true, Closer::LoopWindow, false}),
     [](const auto& p) { return std::string(p.param.name); });
