@@ -409,11 +409,22 @@ RECT boxAsShown(const std::function<void()>& open) {
   platform::windows::MessageLoop loop;
   RECT seen{};
   auto timer = loop.createTimer(20, [&] {
-    if (HWND box = FindWindowW(L"#32770", L"Korvel test")) {
-      if (!IsWindowVisible(box)) return;
-      GetWindowRect(box, &seen);
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
+    // This thread's box: tests in other processes open theirs at the same time.
+    struct Find {
+      static BOOL CALLBACK each(HWND h, LPARAM found) {
+        wchar_t cls[16] = {}, title[32] = {};
+        GetClassNameW(h, cls, 16);
+        GetWindowTextW(h, title, 32);
+        if (std::wstring(cls) != L"#32770" || std::wstring(title) != L"Korvel test" || !IsWindowVisible(h)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = h;
+        return FALSE;
+      }
+    };
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::each, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    GetWindowRect(box, &seen);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
   open();
   return seen;
