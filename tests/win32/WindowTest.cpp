@@ -611,6 +611,25 @@ TEST(WindowRules, GroupsPaintTheirInsideAfterEveryHideAndShow) {
   }
 }
 
+// Started hidden on a machine whose notification area comes later (Explorer starts and says
+// "TaskbarCreated"): the minimized window moves into the tray and comes back from it whole.
+TEST(Tray, ANotificationAreaThatComesLaterTakesTheMinimizedWindow) {
+  Windows w(96, true, false);
+  HWND main = w.main->hwnd();
+  ASSERT_TRUE(IsIconic(main));
+  w.area.present = true;
+  SendMessageW(w.main->tray().hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(w.main->tray().available());
+  EXPECT_FALSE(IsWindowVisible(main));
+  w.m().JvTrayIcon1.userDblClick();
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_FALSE(IsIconic(main));
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, layout::kClient.w);
+  EXPECT_EQ(client.bottom, layout::kClient.h);
+}
+
 // Whether the notification area holds the window's icon.
 bool inTray(HWND owner) {
   NOTIFYICONDATAW probe{};
