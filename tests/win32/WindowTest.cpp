@@ -346,6 +346,7 @@ TEST(WindowRules, NoCloseNoMaximizeAndMinimizeHides) {
   w.m().JvTrayIcon1.showApplication(w.m().form, w.m().application);
   SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
   SendMessageW(main, WM_SYSKEYDOWN, VK_F4, 1 << 29);
+  Windows::pump();  // Alt+F4 posts its SC_CLOSE
   EXPECT_EQ(closes.runs, 0);
   EXPECT_TRUE(IsWindowVisible(main));
   // Minimize hides the application (with a notification area), or leaves it minimized.
