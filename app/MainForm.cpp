@@ -288,6 +288,9 @@ bool TMainForm::WMShutdown() {
 }
 
 void TMainForm::FormClose() {
+  // Windows asks every window of the program to close at once (taskkill, installers): once the
+  // program is on its way out, a further close says nothing to the device again.
+  if (services.loop.quitting()) return;
   if (CheckBox7.checked() && DeviceLinked) WriteFrame(device::frame::ShutdownNotice);
   Terminate();
 }

@@ -3,7 +3,10 @@
 # of scripts/screenshot.sh. korvel.exe runs from a folder of its own (its KV.ini beside it) on the
 # Wine prefix's private display with a notification area, opens the statistics page and is taken
 # with its frame, which Wine draws itself there.
-# Usage: scripts/screenshot-windows.sh [--out FILE] [PROGRAM OPTIONS...]   (e.g. --simulate)
+# With --hidden-start the program starts as most users run it, hidden in the notification area
+# ("Прятать  ( KV ) при запуске  Windows" ticked), and the picture is taken after a double click
+# on its tray icon has shown the window.
+# Usage: scripts/screenshot-windows.sh [--out FILE] [--hidden-start] [PROGRAM OPTIONS...]   (e.g. --simulate)
 # Needs the Windows build (cmake --build --preset windows), Wine, Xvfb, trayer, xdotool and
 # imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
@@ -12,6 +15,11 @@ out=/tmp/korvel-windows.png
 if [ "${1:-}" = --out ]; then
   out=$(realpath -m "$2")
   shift 2
+fi
+hidden_start=
+if [ "${1:-}" = --hidden-start ]; then
+  hidden_start=1
+  shift
 fi
 program="$here/build-windows/korvel.exe"
 [ -f "$program" ] || { echo "screenshot-windows: build the program first ($program)" >&2; exit 1; }
@@ -31,8 +39,22 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$program" "$work/korvel.exe"
+[ -n "$hidden_start" ] && printf '[KV_hide]\r\nCheckboxVal=1\r\n' >"$work/KV.ini"
 wine "$work/korvel.exe" "$@" >"$work/korvel.log" 2>&1 &
 pid=$!
+
+if [ -n "$hidden_start" ]; then
+  # The notification area holds the program's one icon: a double click on it shows the window.
+  sleep 3
+  tray=$(xdotool search --class trayer 2>/dev/null | tail -n1)
+  [ -n "$tray" ] || { echo "screenshot-windows: no notification area" >&2; exit 1; }
+  if xdotool search --onlyvisible --name '^Korvel$' >/dev/null 2>&1; then
+    echo "screenshot-windows: the window shows although it was to start hidden" >&2
+    exit 1
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$tray")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 100 1
+fi
 
 window=
 for _ in $(seq 100); do

@@ -69,6 +69,19 @@ bool GroupBox::Create(const Args& a) {
   return createControl(L"BUTTON", BS_GROUPBOX, 0, a.place.parent, a.place.rect, a.text, a.place.font);
 }
 
+std::optional<LRESULT> GroupBox::onMessage(UINT msg, WPARAM wp, LPARAM) {
+  if (msg != WM_ERASEBKGND) return std::nullopt;
+  // The background the parent gives its static controls, as the group's caption has it.
+  const HDC dc = reinterpret_cast<HDC>(wp);
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(GetParent(hwnd()), WM_CTLCOLORSTATIC, wp, reinterpret_cast<LPARAM>(hwnd())));
+  if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  FillRect(dc, &client, brush);
+  return 1;
+}
+
 bool Rule::Create(const Place& p) {
   return createControl(L"STATIC", SS_ETCHEDHORZ, 0, p.parent, p.rect, {}, nullptr);
 }

@@ -69,7 +69,9 @@ class Label : public Wnd {
   bool Create(const Args& args);
 };
 
-// A group's frame and caption.
+// A group's frame and caption. It paints its own inside too: the button class draws only the
+// frame and the caption, leaving the rest to the parent, which clips its children away and so
+// never paints there (white or black leftovers on unthemed controls).
 class GroupBox : public Wnd {
  public:
   struct Args {
@@ -77,6 +79,7 @@ class GroupBox : public Wnd {
     std::string text;
   };
   bool Create(const Args& args);
+  std::optional<LRESULT> onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 // A horizontal rule.

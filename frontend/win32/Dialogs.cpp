@@ -1,5 +1,7 @@
 #include "frontend/win32/Dialogs.h"
 
+#include <algorithm>
+
 namespace frontend::win32 {
 namespace {
 
@@ -9,6 +11,30 @@ constexpr DWORD kToolStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCH
 constexpr DWORD kToolExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 
 int dpiOr(int dpi) { return dpi > 0 ? dpi : Design::dpiOf(nullptr); }
+
+// `r` moved into `area` as far as it fits, its left and top edges kept inside.
+RECT keptInside(RECT r, const RECT& area) {
+  const LONG w = r.right - r.left, h = r.bottom - r.top;
+  r.left = std::max(area.left, std::min(r.left, area.right - w));
+  r.top = std::max(area.top, std::min(r.top, area.bottom - h));
+  return {r.left, r.top, r.left + w, r.top + h};
+}
+
+// A window of `hwnd`'s size centred over `over`, on the monitor that shows `monitorOf`.
+void centre(HWND hwnd, const RECT& over, HWND monitorOf, HWND insertAfter, UINT flags) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const LONG w = r.right - r.left, h = r.bottom - r.top;
+  const LONG x = (over.left + over.right - w) / 2, y = (over.top + over.bottom - h) / 2;
+  const RECT placed = keptInside({x, y, x + w, y + h}, platform::windows::workAreaOf(monitorOf));
+  SetWindowPos(hwnd, insertAfter, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | flags);
+}
+
+// A close message from outside to a window that the user cannot see (taskkill, an installer):
+// the main window's close, which ends the program in order; the window itself stays.
+void closeMainWindow(HWND main) {
+  if (main) SendMessageW(main, WM_CLOSE, 0, 0);
+}
 
 }  // namespace
 
@@ -37,11 +63,8 @@ void fitClient(HWND hwnd, SIZE client) {
 HidDialog::HidDialog(device::THID& model, Win32Desktop& desktop, HWND owner, int dpi)
     : m_(model), design_(dpiOr(dpi)) {
   const SIZE outer = outerSize(design_.size(layout::kChooserClient), kChooserStyle, kChooserExStyle, design_.dpi());
-  // Centred over its owner, as a dialog opens.
-  RECT o{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (owner) GetWindowRect(owner, &o);
-  const int x = (o.left + o.right - outer.cx) / 2, y = (o.top + o.bottom - outer.cy) / 2;
-  createOwn(kChooserStyle, kChooserExStyle, nullptr, {x, y, x + outer.cx, y + outer.cy}, m_.form.caption(), owner);
+  // Placed each time it opens (syncForm): its owner may be hidden or minimized now.
+  createOwn(kChooserStyle, kChooserExStyle, nullptr, {0, 0, outer.cx, outer.cy}, m_.form.caption(), owner);
   fitClient(hwnd(), design_.size(layout::kChooserClient));
   SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(design_.font()), FALSE);
   Label::Args text;
@@ -66,6 +89,12 @@ void HidDialog::syncForm() {
   setText(m_.form.caption());
   // Shown only through Win32Desktop::showModal; the model ends the dialog by hiding it.
   if (m_.form.visible() && !IsWindowVisible(hwnd())) {
+    // Centred over its owner, as a dialog opens, on the owner's monitor; over that monitor's
+    // work area when the owner is not on the screen.
+    const HWND owner = GetWindow(hwnd(), GW_OWNER);
+    RECT over = platform::windows::workAreaOf(owner);
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &over);
+    centre(hwnd(), over, owner, nullptr, SWP_NOZORDER);
     ShowWindow(hwnd(), SW_SHOW);
     SetForegroundWindow(hwnd());
   } else if (!m_.form.visible() && IsWindowVisible(hwnd())) {
@@ -75,6 +104,10 @@ void HidDialog::syncForm() {
 
 std::optional<LRESULT> HidDialog::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
   // The close box and Esc (IDCANCEL from the dialog keys) close the window in the model.
+  if (msg == WM_CLOSE && !m_.form.visible()) {
+    closeMainWindow(GetWindow(hwnd(), GW_OWNER));
+    return 0;
+  }
   if (msg == WM_CLOSE || (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL && lp == 0)) {
     if (m_.form.visible()) m_.form.userClose();
     return 0;
@@ -88,7 +121,8 @@ std::optional<LRESULT> HidDialog::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // ---- The countdown window ------------------------------------------------------------------------
-ToolWindow::ToolWindow(watch::TTool& model, Win32Desktop& desktop, int dpi) : m_(model), design_(dpiOr(dpi)) {
+ToolWindow::ToolWindow(watch::TTool& model, Win32Desktop& desktop, int dpi)
+    : m_(model), desktop_(desktop), design_(dpiOr(dpi)) {
   const SIZE outer = outerSize(design_.size(layout::kToolClient), kToolStyle, kToolExStyle, design_.dpi());
   createOwn(kToolStyle, kToolExStyle, nullptr, {0, 0, outer.cx, outer.cy}, m_.form.caption());
   fitClient(hwnd(), design_.size(layout::kToolClient));
@@ -112,14 +146,10 @@ void ToolWindow::syncForm() {
   setText(m_.form.caption());
   if (m_.form.visible()) {
     if (!IsWindowVisible(hwnd())) {
-      // Centred on the screen's work area, above every other window while shown.
-      RECT work;
-      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-      RECT r;
-      GetWindowRect(hwnd(), &r);
-      const int w = r.right - r.left, h = r.bottom - r.top;
-      SetWindowPos(hwnd(), HWND_TOPMOST, (work.left + work.right - w) / 2, (work.top + work.bottom - h) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_SHOWWINDOW);
+      // Centred on the work area of the main window's monitor, where the user last saw the
+      // program (also while it is hidden), above every other window while shown.
+      const HWND main = desktop_.mainWindow();
+      centre(hwnd(), platform::windows::workAreaOf(main), main, HWND_TOPMOST, SWP_SHOWWINDOW);
     }
     if (m_.form.raiseCount() != raiseCount_) SetForegroundWindow(hwnd());
   } else if (IsWindowVisible(hwnd())) {
@@ -131,8 +161,12 @@ void ToolWindow::syncForm() {
 std::optional<LRESULT> ToolWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CLOSE:
-      // The close box only hides the window, through the model.
-      m_.form.userClose();
+      // The close box only hides the window, through the model; hidden, the window's close can
+      // only come from outside.
+      if (m_.form.visible())
+        m_.form.userClose();
+      else
+        closeMainWindow(desktop_.mainWindow());
       return 0;
     case WM_COMMAND:
       // The cancel kind of button: Esc presses it, wherever the focus is in the window.

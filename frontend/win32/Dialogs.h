@@ -36,6 +36,7 @@ class ToolWindow : public Wnd {
  private:
   void syncForm();
   watch::TTool& m_;
+  Win32Desktop& desktop_;
   Design design_;
   Bindings bindings_;
   int raiseCount_ = 0;

@@ -22,14 +22,19 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 
 }  // namespace
 
-MainWindow::MainWindow(app::TMainForm& model, Win32Desktop& desktop, int dpi) : m_(model) {
+MainWindow::MainWindow(app::TMainForm& model, Win32Desktop& desktop, int dpi, Tray::NotifyIcon notify) : m_(model) {
   // Where Windows puts new windows, then sized to the content at that monitor's dpi.
   // No window (no desktop to make it on): nothing to build; the caller sees hwnd() null.
   if (!createOwn(kStyle, WS_EX_CONTROLPARENT, nullptr,
                  {static_cast<LONG>(CW_USEDEFAULT), 0, static_cast<LONG>(CW_USEDEFAULT), 0}, m_.form.caption()))
     return;
   design_ = std::make_unique<Design>(dpi > 0 ? dpi : Design::dpiOf(hwnd()));
-  tray_ = std::make_unique<Tray>(m_.JvTrayIcon1, [this] { syncWindow(); });
+  // The tray first, for the window follows its availability: hidden with an icon to come back
+  // from, minimized with its taskbar button without one. The window takes the start-up's hidden
+  // or shown only at the end of build(), once it has its design size: minimized or hidden before
+  // that, it would come back at the size it had then.
+  tray_ = std::make_unique<Tray>(m_.JvTrayIcon1, [this] { syncWindow(); }, [this] { closeFromOutside(); },
+                                 std::move(notify));
   build();
   desktop.setMainWindow(hwnd());
   desktop.registerWindow(m_.form, hwnd());
@@ -216,6 +221,8 @@ void MainWindow::buildBottomAndHidden() {
     bindings_->toggle(*sw, {outputs.hwnd(), d.rect(layout::kFirstSwitch.translated(n++ * layout::kSwitchStep, 0)), d.font()});
 }
 
+void MainWindow::closeFromOutside() { m_.form.close(); }
+
 void MainWindow::syncWindow() {
   if (!hwnd()) return;
   const bool wasSyncing = syncing_;
@@ -273,8 +280,9 @@ std::optional<LRESULT> MainWindow::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == SIZE_MINIMIZED && !syncing_ && m_.form.showing()) m_.form.userMinimize();
       break;
     case WM_CLOSE:
-      // Without its Close command the window cannot be closed from outside either.
-      if (m_.form.closeCommand()) m_.form.userClose();
+      // Only a close from outside comes here (taskkill, an installer): the window's own Close
+      // command is gone. It closes the main window, which ends the program in order.
+      closeFromOutside();
       return 0;
     case WM_DPICHANGED: {
       // Another monitor: the design at its dpi, at the place Windows suggests.

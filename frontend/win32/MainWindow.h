@@ -18,8 +18,8 @@ namespace frontend::win32 {
 class MainWindow : public Wnd {
  public:
   // `dpi` 0: the dpi of the monitor that the window appears on. When Windows makes no window,
-  // hwnd() is null and nothing else may be used.
-  MainWindow(app::TMainForm& model, Win32Desktop& desktop, int dpi = 0);
+  // hwnd() is null and nothing else may be used. `notify` is the notification area.
+  MainWindow(app::TMainForm& model, Win32Desktop& desktop, int dpi = 0, Tray::NotifyIcon notify = Tray::systemArea());
   ~MainWindow() override;
 
   const Design& design() const { return *design_; }
@@ -40,6 +40,8 @@ class MainWindow : public Wnd {
   void buildBottomAndHidden();
   void fitToContent();
   void syncWindow();
+  // A close message from outside to the window or its tray: the main window's close.
+  void closeFromOutside();
 
   app::TMainForm& m_;
   std::unique_ptr<Design> design_;

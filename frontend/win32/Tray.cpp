@@ -9,11 +9,21 @@ namespace {
 constexpr UINT kIconId = 1;
 }
 
-Tray::Tray(ui::TrayIcon& model, std::function<void()> onAvailabilityChanged)
-    : model_(model), onAvailabilityChanged_(std::move(onAvailabilityChanged)), design_(Design::dpiOf(nullptr)) {
+Tray::NotifyIcon Tray::systemArea() {
+  return [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
+}
+
+Tray::Tray(ui::TrayIcon& model, std::function<void()> onAvailabilityChanged, std::function<void()> onClose,
+           NotifyIcon notify)
+    : model_(model),
+      onAvailabilityChanged_(std::move(onAvailabilityChanged)),
+      onClose_(std::move(onClose)),
+      notify_(std::move(notify)),
+      design_(Design::dpiOf(nullptr)) {
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   createOwn(WS_POPUP, WS_EX_TOOLWINDOW, nullptr, {0, 0, 0, 0}, "Korvel tray");
-  repaint();
+  // No call back from here: the owner is still being made and learns the answer from available().
+  update();
 }
 
 Tray::~Tray() { remove(); }
@@ -38,36 +48,33 @@ NOTIFYICONDATAW Tray::data() const {
 std::wstring Tray::hint() const { return data().szTip; }
 HICON Tray::image() const { return data().hIcon; }
 
-void Tray::add() {
+bool Tray::add() {
   NOTIFYICONDATAW d = data();
   const bool was = added_;
-  added_ = Shell_NotifyIconW(NIM_ADD, &d) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &d) != FALSE;
-  if (was != added_ && onAvailabilityChanged_) onAvailabilityChanged_();
+  added_ = notify_(NIM_ADD, &d) != FALSE || notify_(NIM_MODIFY, &d) != FALSE;
+  return was != added_;
 }
 
-void Tray::remove() {
-  if (!added_) return;
+bool Tray::remove() {
+  if (!added_) return false;
   NOTIFYICONDATAW d{};
   d.cbSize = sizeof d;
   d.hWnd = hwnd();
   d.uID = kIconId;
-  Shell_NotifyIconW(NIM_DELETE, &d);
+  notify_(NIM_DELETE, &d);
   added_ = false;
+  return true;
+}
+
+bool Tray::update() {
+  if (!model_.active()) return remove();
+  if (!added_) return add();
+  NOTIFYICONDATAW d = data();
+  return notify_(NIM_MODIFY, &d) == FALSE && add();
 }
 
 void Tray::repaint() {
-  if (!model_.active()) {
-    const bool was = added_;
-    remove();
-    if (was && onAvailabilityChanged_) onAvailabilityChanged_();
-    return;
-  }
-  if (!added_) {
-    add();
-    return;
-  }
-  NOTIFYICONDATAW d = data();
-  if (!Shell_NotifyIconW(NIM_MODIFY, &d)) add();
+  if (update() && onAvailabilityChanged_) onAvailabilityChanged_();
 }
 
 void Tray::openMenu(POINT screen) {
@@ -99,6 +106,12 @@ std::optional<LRESULT> Tray::onMessage(UINT msg, WPARAM, LPARAM lp) {
       default:
         break;
     }
+    return 0;
+  }
+  if (msg == WM_CLOSE) {
+    // Asked from outside to close (taskkill, an installer): the icon's window is never destroyed
+    // alone, the program ends in order.
+    if (onClose_) onClose_();
     return 0;
   }
   if (msg == taskbarCreated_ && taskbarCreated_ != 0) {

@@ -17,8 +17,16 @@ class Tray : public Wnd {
  public:
   static constexpr UINT kCallback = WM_APP + 1;
 
-  // `onAvailabilityChanged` runs when the icon comes or goes from the notification area.
-  Tray(ui::TrayIcon& model, std::function<void()> onAvailabilityChanged);
+  // The notification area's one call: Shell_NotifyIconW, or a test's double of it.
+  using NotifyIcon = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
+  static NotifyIcon systemArea();
+
+  // The icon is added at once. `onAvailabilityChanged` runs when the icon comes or goes from the
+  // notification area afterwards; the constructor does not call it, so its owner asks
+  // available() once it is ready for the answer. A close message from outside to the tray's
+  // window runs `onClose`; the window stays.
+  Tray(ui::TrayIcon& model, std::function<void()> onAvailabilityChanged, std::function<void()> onClose,
+       NotifyIcon notify = systemArea());
   ~Tray() override;
   // Whether the notification area shows the icon now.
   bool available() const { return added_; }
@@ -31,12 +39,16 @@ class Tray : public Wnd {
   std::optional<LRESULT> onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  void add();
-  void remove();
+  // Each says whether the notification area's answer changed available().
+  bool add();
+  bool remove();
+  bool update();
   NOTIFYICONDATAW data() const;
 
   ui::TrayIcon& model_;
   std::function<void()> onAvailabilityChanged_;
+  std::function<void()> onClose_;
+  NotifyIcon notify_;
   Design design_;  // icons at the system's small icon size
   UINT taskbarCreated_ = 0;
   bool added_ = false;

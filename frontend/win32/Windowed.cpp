@@ -10,6 +10,7 @@
 #include "frontend/win32/MainWindow.h"
 #include "frontend/win32/Win32Desktop.h"
 #include "frontend/win32/WindowsServices.h"
+#include "platform/windows/CloseMessage.h"
 #include "platform/windows/EndSessionMessages.h"
 #include "platform/windows/MessageLoop.h"
 
@@ -31,6 +32,9 @@ int runWithWindow(const app::Options& options) {
   // program then); the session may always end. Its real end ends the program in order.
   platform::windows::EndSessionMessages endSession(
       loop, [&] { model.WMShutdown(); }, [&] { model.Terminate(); });
+  // A close from outside (taskkill, an installer) to any of the program's windows is the main
+  // window's close: FormClose, then the end.
+  platform::windows::CloseMessage closed(loop, [&] { model.form.close(); });
 
   // The windows render the model's three windows, in the order the program created them.
   MainWindow window(model, desktop);

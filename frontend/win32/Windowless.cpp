@@ -5,6 +5,7 @@
 #include "frontend/win32/ConsoleLog.h"
 #include "frontend/win32/WindowsServices.h"
 #include "platform/Diagnostics.h"
+#include "platform/windows/CloseMessage.h"
 #include "platform/windows/EndSessionMessages.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WindowsDesktop.h"
@@ -41,6 +42,11 @@ int runWithoutWindow(const app::Options& options) {
         log.notice("session ends");
         main.Terminate();
       });
+  // A close from outside (taskkill, an installer) ends the program as its window's close would.
+  platform::windows::CloseMessage closed(loop, [&] {
+    if (!loop.quitting()) log.notice("asked to close from outside");
+    main.form.close();
+  });
   {
     headless::ModelLog modelLog(main, *program.HID(), *program.Tool(), loop, log);
     if (options.ping) headless::selectProbeHost(main, *options.ping, log);

@@ -1,6 +1,7 @@
 #include "frontend/win32/WindowsServices.h"
 
 #include "device/TracingHidBackend.h"
+#include "platform/MergedDeviceNotifier.h"
 #include "platform/windows/DeviceChangeNotifier.h"
 #include "platform/windows/FlushFileSync.h"
 #include "platform/windows/HidDllBackend.h"
@@ -32,6 +33,7 @@ struct WindowsServices::Impl {
   // goes first.
   std::unique_ptr<pw::HidDllBackend> hidDll;
   std::unique_ptr<sim::DemoBus> demo;
+  std::unique_ptr<platform::MergedDeviceNotifier> merged;  // the simulated bus's and the machine's
   std::unique_ptr<device::TracingHidBackend> tracing;
   std::unique_ptr<app::Services> services;
 };
@@ -44,7 +46,10 @@ WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& l
   if (options.simulate) {
     i.demo = std::make_unique<sim::DemoBus>();
     hid = i.demo.get();
-    notifier = i.demo.get();
+    // The simulated bus beside the real machine: the census, the adapter watch and the countdown
+    // window still hear the machine's own device changes.
+    i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, i.notifier);
+    notifier = i.merged.get();
   } else {
     i.hidDll = std::make_unique<pw::HidDllBackend>();
     hid = i.hidDll.get();

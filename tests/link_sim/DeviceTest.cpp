@@ -142,6 +142,25 @@ TEST_P(CloseRequest, TracesThenEndsTheProgramWithOneShutdownNoticeWhenTicked) {
 
 INSTANTIATE_TEST_SUITE_P(NoticeBoxTicked, CloseRequest, ::testing::Bool());
 
+// A close from outside reaches the main window and the program's hidden windows together, and may
+// follow the end of the session: the device hears one ShutdownNotice, from whichever came first.
+class ClosedAgain : public Linked<::testing::TestWithParam<bool>> {};
+
+TEST_P(ClosedAgain, WhileTheProgramEndsSendsNothingMore) {
+  const bool sessionEndFirst = GetParam();
+  s.form().CheckBox7.setChecked(true);
+  if (sessionEndFirst) {
+    EXPECT_TRUE(s.form().WMShutdown());
+  }
+  s.form().form.close();
+  s.form().form.close();
+  EXPECT_TRUE(s.rig.loop.quitting());
+  EXPECT_EQ(s.newFrames(path), Frames{"ShutdownNotice"});
+  EXPECT_EQ(dog->shutdownNotices(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionEndFirst, ClosedAgain, ::testing::Bool());
+
 class TrayClose : public Linked<::testing::TestWithParam<bool>> {};
 
 TEST_P(TrayClose, LinkedSendsOneDisableWatchdogThatStopsTheCountdownUnlessTheDeviceLeftMeanwhile) {

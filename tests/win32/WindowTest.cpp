@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
 #include "frontend/win32/MainWindow.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/WindowsDesktop.h"
 #include "tests/support/FakePlatform.h"
 
 namespace {
@@ -23,14 +25,26 @@ namespace {
 namespace w32 = frontend::win32;
 namespace layout = frontend::layout;
 
+// The notification area as Shell_NotifyIconW offers it, or as a machine without one (no Explorer)
+// answers: every call fails, until the area comes (Explorer starts and says "TaskbarCreated").
+struct NotificationArea {
+  bool present = true;
+  w32::Tray::NotifyIcon notify() {
+    return [this](DWORD message, NOTIFYICONDATAW* data) { return present ? Shell_NotifyIconW(message, data) : FALSE; };
+  }
+};
+
 struct Windows : korvel_test::FakePlatform {
-  explicit Windows(int dpi = 96) {
+  // `hidden`: "Прятать  ( KV ) при запуске  Windows" is ticked in the settings file.
+  explicit Windows(int dpi = 96, bool hidden = false, bool trayArea = true) {
     dir = std::filesystem::temp_directory_path() / ("korvel-win32-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     process.dir = dir.string();
     reboot.accept = false;
+    if (hidden) std::ofstream(dir / "KV.ini", std::ios::binary) << "[KV_hide]\r\nCheckboxVal=1\r\n";
+    area.present = trayArea;
     program.start();
-    main = std::make_unique<w32::MainWindow>(m(), win32Desktop, dpi);
+    main = std::make_unique<w32::MainWindow>(m(), win32Desktop, dpi, area.notify());
     chooser = std::make_unique<w32::HidDialog>(*program.HID(), win32Desktop, main->hwnd(), dpi);
     tool = std::make_unique<w32::ToolWindow>(*program.Tool(), win32Desktop, dpi);
   }
@@ -63,6 +77,7 @@ struct Windows : korvel_test::FakePlatform {
   }
 
   std::filesystem::path dir;
+  NotificationArea area;
   app::Services services{makeServices()};
   app::Program program{services};
   w32::Win32Desktop win32Desktop;
@@ -325,9 +340,14 @@ TEST(WindowRules, NoCloseNoMaximizeAndMinimizeHides) {
   EXPECT_EQ(GetMenuState(GetSystemMenu(main, FALSE), SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
   EXPECT_EQ(GetWindowLongW(main, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
   EXPECT_EQ(w32::Wnd::fromHwnd(main)->text(), "Korvel");
-  // A close from outside does nothing.
+  // The system menu's Close and Alt+F4 are gone with the command.
+  Count closes;
+  closes.wrap(w.m().form.onClose);
   w.m().JvTrayIcon1.showApplication(w.m().form, w.m().application);
-  SendMessageW(main, WM_CLOSE, 0, 0);
+  SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  SendMessageW(main, WM_SYSKEYDOWN, VK_F4, 1 << 29);
+  Windows::pump();  // Alt+F4 posts its SC_CLOSE
+  EXPECT_EQ(closes.runs, 0);
   EXPECT_TRUE(IsWindowVisible(main));
   // Minimize hides the application (with a notification area), or leaves it minimized.
   SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -340,7 +360,170 @@ TEST(WindowRules, NoCloseNoMaximizeAndMinimizeHides) {
   SendMessageW(w.tool->hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(w.program.Tool()->form.visible());
   EXPECT_FALSE(IsWindowVisible(w.tool->hwnd()));
+  w.program.Tool()->form.show();
+  SendMessageW(w.tool->hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(w.program.Tool()->form.visible());
+  EXPECT_EQ(closes.runs, 0) << "the countdown window's close box is no close of the program";
+  EXPECT_FALSE(w.loop.quitting());
 }
+
+// A close message from outside (taskkill posts one to every top-level window of the program,
+// hidden or not; an installer may send one to any): the main window's close runs, FormClose and
+// the end of the program, and no window goes while the program lives on.
+class CloseFromOutside : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CloseFromOutside, ClosesTheMainWindowAndDestroysNoWindow) {
+  Windows w;
+  Count closes;
+  closes.wrap(w.m().form.onClose);
+  const std::string target = GetParam();
+  const HWND all[] = {w.main->hwnd(), w.main->tray().hwnd(), w.chooser->hwnd(), w.tool->hwnd()};
+  const HWND to = target == "Main" ? all[0] : target == "Tray" ? all[1] : target == "HiddenChooser" ? all[2] : all[3];
+  SendMessageW(to, WM_CLOSE, 0, 0);
+  EXPECT_EQ(closes.runs, 1);
+  EXPECT_TRUE(w.loop.quitting());
+  for (HWND h : all) EXPECT_TRUE(IsWindow(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(To, CloseFromOutside, ::testing::Values("Main", "Tray", "HiddenChooser", "HiddenTool"),
+                         [](const auto& p) { return std::string(p.param); });
+
+// Hidden or shown at start, then shown from the tray (or, without a notification area, from the
+// taskbar), minimized and shown again: each time the window comes back whole, at its design size
+// and place with its taskbar button, and the chooser, the countdown window and the boxes open on
+// its monitor.
+struct StartCase {
+  const char* name;
+  bool hidden;
+  bool trayArea;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartThenShow : public ::testing::TestWithParam<StartCase> {};
+
+bool inside(const RECT& r, const RECT& area) {
+  return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+// The message box that `open` opens, as the user first sees it; closed again with its button.
+RECT boxAsShown(const std::function<void()>& open) {
+  platform::windows::MessageLoop loop;
+  RECT seen{};
+  auto timer = loop.createTimer(20, [&] {
+    // This thread's box: tests in other processes open theirs at the same time.
+    struct Find {
+      static BOOL CALLBACK each(HWND h, LPARAM found) {
+        wchar_t cls[16] = {}, title[32] = {};
+        GetClassNameW(h, cls, 16);
+        GetWindowTextW(h, title, 32);
+        if (std::wstring(cls) != L"#32770" || std::wstring(title) != L"Korvel test" || !IsWindowVisible(h)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = h;
+        return FALSE;
+      }
+    };
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::each, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    GetWindowRect(box, &seen);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  open();
+  return seen;
+}
+
+TEST_P(StartThenShow, TheWindowComesBackWholeAndTheOthersOpenOnItsMonitor) {
+  const StartCase& c = GetParam();
+  Windows w(96, c.hidden, c.trayArea);
+  app::TMainForm& m = w.m();
+  const HWND main = w.main->hwnd();
+  const w32::Design d(96);
+  ASSERT_EQ(w.main->tray().available(), c.trayArea);
+  // At start: shown; hidden in the tray; or, with no tray to come back from, minimized with its
+  // taskbar button.
+  EXPECT_EQ(m.form.visible(), !c.hidden);
+  EXPECT_EQ(IsWindowVisible(main) != FALSE, !c.hidden || !c.trayArea);
+  EXPECT_EQ(IsIconic(main) != FALSE, c.hidden && !c.trayArea);
+  RECT place{};
+  if (!IsIconic(main)) GetWindowRect(main, &place);
+
+  auto show = [&] {
+    if (c.trayArea)
+      m.JvTrayIcon1.userDblClick();
+    else
+      SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);  // its taskbar button
+    Windows::pump();
+  };
+  auto comesBackWhole = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(m.form.showing());
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_FALSE(IsIconic(main));
+    RECT client, r;
+    GetClientRect(main, &client);
+    GetWindowRect(main, &r);
+    EXPECT_EQ(client.right, d.px(layout::kClient.w));
+    EXPECT_EQ(client.bottom, d.px(layout::kClient.h));
+    EXPECT_TRUE(inside(r, platform::windows::workAreaOf(main))) << str(r);
+    if (place.right > place.left) {
+      EXPECT_TRUE(rectEq(r, place)) << str(r) << " != " << str(place);
+    }
+    place = r;
+    // A taskbar button: a shown top-level window that is neither owned nor a tool window.
+    EXPECT_TRUE(m.application.taskbarButton);
+    EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  };
+
+  if (c.hidden) show();
+  comesBackWhole("shown");
+  SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  Windows::pump();
+  EXPECT_FALSE(m.form.showing());
+  EXPECT_EQ(IsWindowVisible(main) != FALSE, !c.trayArea);
+  show();
+  comesBackWhole("minimized, then shown again");
+
+  RECT mainRect;
+  GetWindowRect(main, &mainRect);
+  const RECT work = platform::windows::workAreaOf(main);
+  // The chooser, centred over the main window.
+  platform::windows::MessageLoop loop;
+  RECT chooser{};
+  auto timer = loop.createTimer(20, [&] {
+    if (!IsWindowVisible(w.chooser->hwnd())) return;
+    GetWindowRect(w.chooser->hwnd(), &chooser);
+    PostMessageW(w.chooser->hwnd(), WM_CLOSE, 0, 0);
+  });
+  w.win32Desktop.showModal(w.program.HID()->form);
+  timer.reset();
+  EXPECT_TRUE(inside(chooser, work)) << str(chooser);
+  EXPECT_NEAR((chooser.left + chooser.right) / 2, (mainRect.left + mainRect.right) / 2, 1) << str(chooser);
+  // The countdown window and a box, on the main window's monitor, also while it is hidden.
+  for (bool hideFirst : {false, true}) {
+    SCOPED_TRACE(hideFirst ? "main window hidden" : "main window shown");
+    if (hideFirst) {
+      SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      Windows::pump();
+    }
+    w.program.Tool()->form.show();
+    RECT tool;
+    GetWindowRect(w.tool->hwnd(), &tool);
+    EXPECT_TRUE(IsWindowVisible(w.tool->hwnd()));
+    EXPECT_TRUE(inside(tool, work)) << str(tool);
+    w.program.Tool()->form.hide();
+    const RECT box = boxAsShown([&] {
+      w.win32Desktop.messageBox({"Ящик", "Korvel test", platform::BoxIcon::Information, platform::BoxButtons::Ok,
+                                 platform::BoxAnswer::Ok});
+    });
+    EXPECT_TRUE(inside(box, work)) << str(box);
+    EXPECT_NEAR((box.left + box.right) / 2, (work.left + work.right) / 2, 1) << str(box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, StartThenShow,
+                         ::testing::Values(StartCase{"Shown", false, true}, StartCase{"HiddenWithTray", true, true},
+                                           StartCase{"HiddenWithoutTray", true, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Every window inside `top`, visible or not.
 BOOL CALLBACK collect(HWND h, LPARAM list) {
@@ -395,6 +578,57 @@ TEST(WindowRules, TabMovesTheFocusAlongTheControlsOfThePage) {
   HWND edit = w.of(m.Edit1);
   SendMessageW(edit, WM_CHAR, L'\t', 0);
   EXPECT_EQ(m.Edit1.text(), "");
+}
+
+// Every group paints its inside around its controls, also after the window was hidden and shown
+// again: the dialog face's colour there, not what the screen held before. Points: between the
+// status group's link text and its version groups, below each version label, and the band between
+// the page frame's top edge and the page tab.
+TEST(WindowRules, GroupsPaintTheirInsideAfterEveryHideAndShow) {
+  Windows w;
+  app::TMainForm& m = w.m();
+  HWND main = w.main->hwnd();
+  m.GroupBox3.setVisible(true);  // as while a device is linked
+  m.ShowPage(m.TabSheet3);
+  const POINT inside[] = {{140, 60}, {70, 86}, {205, 86}, {468, 188}};
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round == 0 ? "first show" : "shown again");
+    if (round == 0) {
+      m.JvTrayIcon1.showApplication(m.form, m.application);
+    } else {
+      SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      Windows::pump();
+      ASSERT_FALSE(IsWindowVisible(main) && !IsIconic(main));
+      m.JvTrayIcon1.userDblClick();
+    }
+    Windows::pump();
+    UpdateWindow(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(IsWindowVisible(main));
+    HDC dc = GetDC(main);
+    for (const POINT& p : inside) EXPECT_EQ(GetPixel(dc, p.x, p.y), face) << p.x << "," << p.y;
+    ReleaseDC(main, dc);
+  }
+}
+
+// Started hidden on a machine whose notification area comes later (Explorer starts and says
+// "TaskbarCreated"): the minimized window moves into the tray and comes back from it whole.
+TEST(Tray, ANotificationAreaThatComesLaterTakesTheMinimizedWindow) {
+  Windows w(96, true, false);
+  HWND main = w.main->hwnd();
+  ASSERT_TRUE(IsIconic(main));
+  w.area.present = true;
+  SendMessageW(w.main->tray().hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(w.main->tray().available());
+  EXPECT_FALSE(IsWindowVisible(main));
+  w.m().JvTrayIcon1.userDblClick();
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_FALSE(IsIconic(main));
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, layout::kClient.w);
+  EXPECT_EQ(client.bottom, layout::kClient.h);
 }
 
 // Whether the notification area holds the window's icon.

@@ -69,7 +69,7 @@ class ProgramProcess {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  bool start() {
+  bool start(const std::wstring& options = L"--simulate --trace") {
     // A program of an earlier test may still be on its way out, holding the single-instance name:
     // this one would say that the program runs already.
     for (int i = 0; i < 200 && nameTaken(); ++i) Sleep(50);
@@ -83,7 +83,7 @@ class ProgramProcess {
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = err;
     si.hStdError = err;
-    std::wstring command = L"\"" + (dir_ / "korvel.exe").wstring() + L"\" --simulate --trace";
+    std::wstring command = L"\"" + (dir_ / "korvel.exe").wstring() + L"\" " + options;
     const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir_.wstring().c_str(),
                                    &si, &process_);
     CloseHandle(err);
@@ -112,6 +112,38 @@ class ProgramProcess {
     // A start on a busy machine under Wine may take a while: up to 30 s.
     for (int i = 0; i < 600 && heartbeats() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return heartbeats() >= n;
+  }
+  // The program's top-level windows of one class (and one title, if given), hidden or not.
+  std::vector<HWND> windows(const wchar_t* cls, const wchar_t* title = nullptr) const {
+    struct Search {
+      DWORD pid;
+      const wchar_t* cls;
+      const wchar_t* title;
+      std::vector<HWND> found;
+      static BOOL CALLBACK each(HWND h, LPARAM p) {
+        auto& s = *reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        wchar_t c[64] = {}, t[64] = {};
+        GetClassNameW(h, c, 64);
+        GetWindowTextW(h, t, 64);
+        if (pid == s.pid && std::wstring(c) == s.cls && (!s.title || std::wstring(t) == s.title)) s.found.push_back(h);
+        return TRUE;
+      }
+    } search{process_.dwProcessId, cls, title, {}};
+    EnumWindows(Search::each, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  // Whether a line of the output holds `text`, within `ms`.
+  bool waitForOutput(const std::string& text, int ms = 30000) const {
+    for (int i = 0; i < ms / 50 && output().find(text) == std::string::npos; ++i) Sleep(50);
+    return output().find(text) != std::string::npos;
+  }
+  size_t countInOutput(const std::string& text) const {
+    const std::string all = output();
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
   }
   // The exit code, or -1 while it runs after `ms`.
   long waitForExit(DWORD ms) const {
@@ -182,5 +214,97 @@ TEST_P(EndSession, IsAnsweredYesWithOneNoticeWhenTicked) {
 
 INSTANTIATE_TEST_SUITE_P(Notice, EndSession, ::testing::Bool(),
                          [](const auto& p) { return std::string(p.param ? "Ticked" : "Clear"); });
+
+// A close from outside: taskkill without /f posts WM_CLOSE to every top-level window of the
+// program, hidden or not, and so may an installer or updater to any one of them. Whichever it
+// reaches, the program ends as when its main window closes: one ShutdownNotice when the box asks
+// for it and a device is linked, then exit code 0; no window goes while the program lives on.
+enum class Closer { MainWindow, TrayWindow, LoopWindow, Taskkill };
+
+struct CloseCase {
+  const char* name;
+  bool headless;
+  Closer closer;
+  bool ticked;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedFromOutside : public ::testing::TestWithParam<CloseCase> {};
+
+// Runs a program of Windows' own to its end; its exit code.
+long runToEnd(std::wstring command) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, 20000);
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return static_cast<long>(code);
+}
+
+TEST_P(ClosedFromOutside, EndsTheProgramInOrderWithTheNoticeWhenTicked) {
+  const CloseCase& c = GetParam();
+  ProgramProcess run(c.ticked ? "[Message_KV_Correct]\r\nCheckboxVal=1\r\n" : "");
+  ASSERT_TRUE(run.start(c.headless ? L"--simulate --trace --headless" : L"--simulate --trace"));
+  ASSERT_TRUE(run.waitForHeartbeats(2)) << run.report();
+  switch (c.closer) {
+    case Closer::MainWindow:
+    case Closer::TrayWindow:
+    case Closer::LoopWindow: {
+      const std::vector<HWND> target = c.closer == Closer::LoopWindow ? run.windows(L"KorvelMessageLoop")
+                                       : c.closer == Closer::MainWindow ? run.windows(L"KorvelWindow", L"Korvel")
+                                                                        : run.windows(L"KorvelWindow", L"Korvel tray");
+      ASSERT_EQ(target.size(), 1u) << run.report();
+      PostMessageW(target[0], WM_CLOSE, 0, 0);
+      break;
+    }
+    case Closer::Taskkill:
+      EXPECT_EQ(runToEnd(L"taskkill.exe /im korvel.exe"), 0);
+      break;
+  }
+  EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
+  std::vector<TraceLine> out;
+  for (const TraceLine& t : parse(run.output()))
+    if (t.out) out.push_back(t);
+  const auto notices = std::count_if(out.begin(), out.end(), [](const TraceLine& t) { return isOnly(t, {0, 19, 47}); });
+  EXPECT_EQ(notices, c.ticked ? 1 : 0) << run.output();
+  if (c.ticked && !out.empty()) {
+    EXPECT_TRUE(isOnly(out.back(), {0, 19, 47})) << "the notice is the last word";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, ClosedFromOutside,
+    ::testing::Values(CloseCase{"MainWindowTicked", false, Closer::MainWindow, true},
+                      CloseCase{"TrayWindowClear", false, Closer::TrayWindow, false},
+                      CloseCase{"LoopWindowTicked", false, Closer::LoopWindow, true},
+                      CloseCase{"TaskkillTicked", false, Closer::Taskkill, true},
+                      CloseCase{"HeadlessTaskkillTicked", true, Closer::Taskkill, true},
+                      CloseCase{"HeadlessLoopWindowClear", true, Closer::LoopWindow, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The simulated bus runs beside the machine: the machine's own device notice (WM_DEVICECHANGE 7,
+// broadcast to every top-level window) still reaches the adapter census.
+TEST(SimulatedBus, KeepsTheMachinesOwnDeviceNotices) {
+  ProgramProcess run("");
+  ASSERT_TRUE(run.start(L"--simulate --headless"));
+  ASSERT_TRUE(run.waitForOutput("link up")) << run.report();
+  ASSERT_TRUE(run.waitForOutput("adapter census")) << run.report();
+  Sleep(300);  // the start-up's own census lines are out
+  const size_t before = run.countInOutput("adapter census");
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, 7, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+  bool seen = false;
+  for (int i = 0; i < 100 && !seen; ++i, Sleep(50)) seen = run.countInOutput("adapter census") > before;
+  EXPECT_TRUE(seen) << run.output();
+  const std::vector<HWND> loop = run.windows(L"KorvelMessageLoop");
+  ASSERT_EQ(loop.size(), 1u);
+  PostMessageW(loop[0], WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
+}
 
 }  // namespace
