@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "app/Program.h"
 #include "frontend/qt/DisplayLoss.h"
+#include "frontend/qt/DisplayProbe.h"
 #include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
@@ -23,9 +24,17 @@ int main(int argc, char** argv) {
   // A termination signal that comes while the program starts waits for the end-of-session path.
   platform::linux_::holdEndSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
-  const app::Options options = app::parseOptions(args);
+  app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
 
+  // Without a display the window cannot open (Qt would abort): the program runs without one, as
+  // asked for with --headless, and says so once.
+  if (!options.headless) {
+    if (const std::string why = frontend::qt::missingDisplay(); !why.empty()) {
+      std::fprintf(stderr, "korvel: no display (%s): running without a window, as korvel --headless\n", why.c_str());
+      options.headless = true;
+    }
+  }
   // No window at all: the headless front end needs no Qt and no display; the
   // program of its own that holds it leaves the window's libraries unloaded.
   if (options.headless) {
