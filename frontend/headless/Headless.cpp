@@ -64,6 +64,12 @@ int run(const app::Options& options) {
     log->error(std::string("ended: no event loop: ") + e.what());
     return 1;
   }
+  // What standard error cannot take now is written from the loop while it runs.
+  struct Attached {
+    Attached(Log& l, platform::linux_::FdEventLoop& loop) : log(l) { log.attach(loop); }
+    ~Attached() { log.detach(); }
+    Log& log;
+  } attached(*log, *loop);
   return runOn(options, *log, *loop, [&loop] { loop->run(); });
 }
 

@@ -1,5 +1,6 @@
 // The program's entry with the Qt Widgets window.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <memory>
@@ -19,10 +20,13 @@
 #include "frontend/ServiceSet.h"
 #include "metrics/FleetView.h"
 #include "platform/linux/EndSignals.h"
+#include "platform/linux/QueuedOutput.h"
 
 int main(int argc, char** argv) {
   // A termination signal that comes while the program starts waits for the end-of-session path.
   platform::linux_::holdEndSignals();
+  // A reader that has gone (`korvel | head`) makes a write fail, never ends the program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
@@ -64,7 +68,10 @@ int main(int argc, char** argv) {
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
   // The display going away (the session's X server ends) is the end of the session.
   frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
+  // The report trace waits in its queue while standard error is not read, and goes out from here.
+  platform::linux_::standardError().attach(loop);
   loop.run();
+  platform::linux_::standardError().detach();
   fleetView.stop();
   return 0;
 }

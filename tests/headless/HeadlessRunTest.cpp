@@ -66,6 +66,7 @@ class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, TheWindowProgramSaysSoInOneLineAndRunsWithoutAWindow) {
   HeadlessProcess run;
+  run.withoutQtPlatform();
   if (GetParam().display) run.useDisplay(GetParam().display);
   ASSERT_TRUE(run.start(kProgram, {"--simulate"}));
   ASSERT_TRUE(run.waitForLine(kStarted, 5000)) << run.lines().join('\n').toStdString();
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeadlessRun, TheWindowProgramWithBadArgumentsEndsWithExitCode2AlsoWithoutADisplay) {
   HeadlessProcess run;
+  run.withoutQtPlatform();
   ASSERT_TRUE(run.start(kProgram, {"--no-such-option"}));
   EXPECT_EQ(run.waitForExit(5000), 2);
 }

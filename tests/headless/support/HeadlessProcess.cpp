@@ -46,7 +46,7 @@ bool HeadlessProcess::start(const QString& program, const QStringList& args) {
   env.remove("JOURNAL_STREAM");  // the lines must come to this pipe, not to a journal
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
-  env.remove("QT_QPA_PLATFORM");
+  if (noQtPlatform_) env.remove("QT_QPA_PLATFORM");
   if (!display_.isEmpty()) env.insert("DISPLAY", display_);
   process_.setProcessEnvironment(env);
   if (pendingSignal_ != 0) {

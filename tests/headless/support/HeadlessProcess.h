@@ -32,6 +32,8 @@ class HeadlessProcess {
   void shareSessionWith(const HeadlessProcess& other);
   // Runs the program on this X display (":N"); without it the program sees no display at all.
   void useDisplay(const QString& display) { display_ = display; }
+  // Runs the program without $QT_QPA_PLATFORM (a test's offscreen platform would be a display).
+  void withoutQtPlatform() { noQtPlatform_ = true; }
   bool start(const QString& program, const QStringList& args);
 
   // Waits until a line of standard error matches; false after `timeoutMs`.
@@ -58,6 +60,7 @@ class HeadlessProcess {
   QString partial_;
   QStringList lines_;
   int pendingSignal_ = 0;
+  bool noQtPlatform_ = false;
   QString readOnlySettings_;
 };
 
