@@ -74,7 +74,7 @@ ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Imp
 
 ServiceSet::~ServiceSet() = default;
 
-platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
+platform::linux_::LinuxSessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
   if (!impl_->sessionEnd) impl_->sessionEnd = std::make_unique<platform::linux_::LinuxSessionEnd>(descriptorLoop(loop));
   return *impl_->sessionEnd;
 }
