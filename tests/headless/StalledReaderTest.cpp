@@ -142,21 +142,28 @@ TEST_P(StalledReader, TheHeartbeatGoesOnAndSigtermEndsTheRunAndTheDroppedLinesAr
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     fcntl(ends[1], F_SETPIPE_SZ, 4096);
   }
+  // The buffer is full before the program starts, so that its first line already finds no room.
+  // The flag is the description's, which the program shares: it is cleared again before the start.
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string fill(4096, '.');
+  while (write(ends[1], fill.data(), fill.size()) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
   NotifySocket notify;
   QTemporaryDir home;
   const pid_t pid = startProgram(ends[1], notify.path(), home);
   ASSERT_GT(pid, 0);
   close(ends[1]);
-  // Nobody reads for 4 s: the buffer is full after a few hundred milliseconds of trace.
-  const std::vector<Clock::time_point> times = notify.watchdogNotices(4000);
-  EXPECT_GE(times.size(), 6u);
+  // Nobody reads for 2.5 s.
+  const std::vector<Clock::time_point> times = notify.watchdogNotices(2500);
+  EXPECT_GE(times.size(), 4u);
   EXPECT_LT(longestGap(times).count(), 1000);
   // The reader reads again: the lines that waited come, the trace of the stall among them.
-  const std::string said = readUntil(ends[0], std::regex("\ntrace 4\\d{3} out "));
-  EXPECT_TRUE(std::regex_search(said, std::regex("\ntrace 3\\d{3} out "))) << said.substr(0, 2000);
+  const std::string said = readUntil(ends[0], std::regex("\ntrace 2[5-9]\\d{2} out "));
+  EXPECT_TRUE(std::regex_search(said, std::regex("\ntrace 2[0-4]\\d{2} out "))) << said.substr(0, 2000);
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
   // The reader stops again, and SIGTERM comes: the end must not wait for it.
-  notify.watchdogNotices(1000);
+  notify.watchdogNotices(600);
   const auto sent = Clock::now();
   kill(pid, SIGTERM);
   EXPECT_EQ(exitWithin(pid, 3000), 0);
