@@ -42,7 +42,13 @@ TMainForm::TMainForm(Services& s) : services(s) {
   HidCtl->onDeviceData = [this](device::HidDevice& d, uint8_t id, const uint8_t* data, uint16_t size) {
     ShowRead(d, id, data, size);
   };
-  if (services.sessionEnd) services.sessionEnd->start([this](const std::string&) { SessionEnding(); });
+  if (services.sessionEnd)
+    services.sessionEnd->start([this](const platform::EndNotice& notice) {
+      if (notice.kind == platform::EndKind::ServiceStopped)
+        ServiceStopped();
+      else
+        SessionEnding();
+    });
 }
 
 TMainForm::~TMainForm() {
@@ -301,6 +307,17 @@ void TMainForm::SessionEnding() {
   // The forced reboot of the adapter watch sends no frame; on Linux it comes back here as the
   // system's shutdown announcement, which must not turn it into an orderly end.
   if (!(Tool && Tool->rebootAccepted())) WMShutdown();
+  Terminate();
+  if (services.sessionEnd) services.sessionEnd->holdShutdownDelay(false);
+}
+
+void TMainForm::ServiceStopped() {
+  if (services.loop.quitting()) return;
+  // The service manager stops the program while the machine runs (an administrator, a package
+  // being removed): the user's close, as "Закрыть программу" confirmed. The device stops
+  // counting, so that it cannot reset a machine that is still running once its countdown ends.
+  // After an accepted forced reboot the machine is going down: nothing is sent, as then.
+  if (DeviceLinked && !(Tool && Tool->rebootAccepted())) WriteFrame(device::frame::DisableWatchdog);
   Terminate();
   if (services.sessionEnd) services.sessionEnd->holdShutdownDelay(false);
 }

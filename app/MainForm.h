@@ -206,6 +206,8 @@ class TMainForm {
   // end-session query's logic, then the program ends in any case, for such an end cannot be
   // refused; the shutdown delay lock is given back last.
   void SessionEnding();
+  // The service manager stopped the program while the machine runs: the explicit close.
+  void ServiceStopped();
   // The shutdown delay lock follows CheckBox7: held while the box is ticked.
   void FollowShutdownDelayLock();
 

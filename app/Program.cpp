@@ -16,7 +16,7 @@ Program::~Program() {
 bool Program::start() {
   // Until the main window listens, an announced end of the session only ends the program: the
   // loop keeps the request and ends as soon as it runs (or at once, in a box that is open).
-  if (services_.sessionEnd) services_.sessionEnd->start([this](const std::string&) { services_.loop.quit(); });
+  if (services_.sessionEnd) services_.sessionEnd->start([this](const platform::EndNotice&) { services_.loop.quit(); });
   if (services_.singleInstance.isAlreadyRunning()) {
     services_.desktop.messageBox({"Программа уже запущена", "Информация", platform::BoxIcon::Information,
                                   platform::BoxButtons::Ok, platform::BoxAnswer::Ok});

@@ -46,6 +46,9 @@ class TracingHandle : public platform::HidHandle {
 
 TracingHidBackend::TracingHidBackend(platform::HidBackend& inner) : TracingHidBackend(inner, writeToStderr, steadyMs) {}
 
+TracingHidBackend::TracingHidBackend(platform::HidBackend& inner, Sink sink)
+    : TracingHidBackend(inner, std::move(sink), steadyMs) {}
+
 TracingHidBackend::TracingHidBackend(platform::HidBackend& inner, Sink sink, MsClock clock)
     : inner_(inner), log_(std::make_shared<Log>(std::move(sink), clock, clock())) {}
 

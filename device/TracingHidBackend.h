@@ -24,6 +24,8 @@ class TracingHidBackend : public platform::HidBackend {
 
   // Logs to standard error on the steady clock.
   explicit TracingHidBackend(platform::HidBackend& inner);
+  // Gives each line to `sink`, on the steady clock.
+  TracingHidBackend(platform::HidBackend& inner, Sink sink);
   TracingHidBackend(platform::HidBackend& inner, Sink sink, MsClock clock);
 
   std::vector<platform::HidInterfaceInfo> enumerate() override { return inner_.enumerate(); }

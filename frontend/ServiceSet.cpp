@@ -11,6 +11,7 @@
 #include "platform/linux/LogindReboot.h"
 #include "platform/linux/PciDeviceClasses.h"
 #include "platform/linux/PosixFileSync.h"
+#include "platform/linux/QueuedOutput.h"
 #include "platform/linux/UdevDeviceNotifier.h"
 #include "platform/linux/UdevHidBackend.h"
 #include "platform/linux/XdgAutostart.h"
@@ -63,14 +64,17 @@ ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Imp
     i.hid = i.udevHid.get();
   }
   if (options.trace) {
-    i.tracing = std::make_unique<device::TracingHidBackend>(*i.hid);
+    // Through the log's queue on standard error: a reader that stops reading never holds up the
+    // reader thread or the loop that writes the Heartbeat.
+    i.tracing = std::make_unique<device::TracingHidBackend>(
+        *i.hid, [](const std::string& line) { platform::linux_::standardError().write(line); });
     i.hid = i.tracing.get();
   }
 }
 
 ServiceSet::~ServiceSet() = default;
 
-platform::SessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
+platform::linux_::LinuxSessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
   if (!impl_->sessionEnd) impl_->sessionEnd = std::make_unique<platform::linux_::LinuxSessionEnd>(descriptorLoop(loop));
   return *impl_->sessionEnd;
 }

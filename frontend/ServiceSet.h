@@ -8,6 +8,10 @@
 #include "app/Services.h"
 #include "platform/SessionEnd.h"
 
+namespace platform::linux_ {
+class LinuxSessionEnd;
+}
+
 namespace frontend {
 
 class ServiceSet {
@@ -20,7 +24,7 @@ class ServiceSet {
   app::Services services(platform::EventLoop& loop, platform::Desktop& desktop,
                          platform::SessionEnd* sessionEnd = nullptr);
   // The Linux session-end watcher on `loop`, made on first use.
-  platform::SessionEnd& linuxSessionEnd(platform::EventLoop& loop);
+  platform::linux_::LinuxSessionEnd& linuxSessionEnd(platform::EventLoop& loop);
 
  private:
   struct Impl;

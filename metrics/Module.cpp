@@ -1,8 +1,12 @@
 #include "metrics/Module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "metrics/SnapshotAbi.h"
@@ -72,16 +76,32 @@ std::unique_ptr<Module> Module::find(std::string& error) {
 }
 
 std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
+  // Only a regular file is a module: a FIFO in its place would hold the start (and the end
+  // signals held with it) for ever, a device or a folder is nobody's library. The file is opened
+  // without waiting and loaded through that descriptor, so what is loaded is what was looked at.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot load " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = "cannot load " + path + ": not a regular file";
+    return nullptr;
+  }
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
   // Never unloaded: the threads and thread-local keys of the libraries it brings must not
   // outlive their code. RTLD_LOCAL keeps its C++ runtime's names to itself.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void* handle = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  close(fd);  // the loader keeps its own mapping
   if (!handle) {
-    error = "cannot load " + path + ": " + dlReason(path);
+    error = "cannot load " + path + ": " + dlReason(byDescriptor);
     return nullptr;
   }
   const auto entry = reinterpret_cast<korvel_metrics_entry_fn>(dlsym(handle, KORVEL_METRICS_ENTRY));
   if (!entry) {
-    error = path + " is no metrics module: " + dlReason(path);
+    error = path + " is no metrics module: " + dlReason(byDescriptor);
     dlclose(handle);
     return nullptr;
   }

@@ -8,11 +8,24 @@
 
 namespace platform {
 
+// How the program is ended. The session's end (a shutdown, a reboot, a logout, a signal from
+// anywhere) leaves the device armed, with its shutdown notice when the setting asks for it; the
+// service manager stopping the program while the machine runs is the user's explicit close, as
+// confirmed in the tray, which disarms the device.
+enum class EndKind { SessionEnds, ServiceStopped };
+
+struct EndNotice {
+  // What announced the end: "SIGTERM", "SIGHUP", "SIGINT" or "PrepareForShutdown".
+  std::string reason;
+  EndKind kind = EndKind::SessionEnds;
+  // How the kind was told, for the log (may be empty).
+  std::string why;
+};
+
 class SessionEnd {
  public:
   virtual ~SessionEnd() = default;
-  // What announced the end: "SIGTERM", "SIGHUP", "SIGINT" or "PrepareForShutdown".
-  using EndHandler = std::function<void(const std::string& reason)>;
+  using EndHandler = std::function<void(const EndNotice& notice)>;
   // Starts listening. `onEnd` runs on the UI thread, once per announcement, until stop().
   virtual void start(EndHandler onEnd) = 0;
   // Stops listening: `onEnd` is not called after this returns (UI thread).

@@ -10,6 +10,7 @@
 #include "metrics/FleetView.h"
 #include "platform/Diagnostics.h"
 #include "platform/linux/EpollEventLoop.h"
+#include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/SystemdNotifier.h"
 
 namespace frontend::headless {
@@ -22,7 +23,10 @@ int runOn(const app::Options& options, Log& log, platform::EventLoop& loop, cons
   // SIGTERM, SIGHUP, SIGINT and logind's shutdown end the program through the window's
   // end-of-session handler (the ShutdownNotice when the setting asks for it and a device is
   // linked), then it quits whatever that answered.
-  LoggedSessionEnd sessionEnd(serviceSet.linuxSessionEnd(loop), log,
+  // Run by systemd as a unit, a stop of that unit while the machine runs is the user's close.
+  platform::linux_::LinuxSessionEnd& linuxSessionEnd = serviceSet.linuxSessionEnd(loop);
+  linuxSessionEnd.recognizeServiceStop(true);
+  LoggedSessionEnd sessionEnd(linuxSessionEnd, log,
                               [&running] { return running ? running->MainForm() : nullptr; });
   app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
   metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log.info(text); });
@@ -64,6 +68,12 @@ int run(const app::Options& options) {
     log->error(std::string("ended: no event loop: ") + e.what());
     return 1;
   }
+  // What standard error cannot take now is written from the loop while it runs.
+  struct Attached {
+    Attached(Log& l, platform::linux_::FdEventLoop& loop) : log(l) { log.attach(loop); }
+    ~Attached() { log.detach(); }
+    Log& log;
+  } attached(*log, *loop);
   return runOn(options, *log, *loop, [&loop] { loop->run(); });
 }
 

@@ -7,8 +7,11 @@
 #include <time.h>
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "platform/linux/QueuedOutput.h"
 #include "platform/linux/UnixDatagram.h"
 
 namespace frontend::headless {
@@ -42,14 +45,33 @@ std::string streamLine(const std::string& timestamp, const std::string& text) {
   return line;
 }
 
-void StreamLog::write(LogLevel, const std::string& text) {
-  // Lines from two threads never mix, and their stamps go up in the order they are written.
-  std::lock_guard lock(mutex_);
-  const std::string line = streamLine(localTimestamp(), text) + "\n";
-  // One write per line, flushed at once: a reader (journald, a test, a pipe) sees whole lines.
-  std::fwrite(line.data(), 1, line.size(), stream_);
-  std::fflush(stream_);
+namespace {
+// The line that says how many lines a reader that stopped reading lost, a log line like the others.
+std::string dropNote(uint64_t dropped) {
+  return streamLine(localTimestamp(), std::to_string(dropped) + " lines dropped: standard error was not read") + "\n";
 }
+}  // namespace
+
+StreamLog::StreamLog() : output_(platform::linux_::standardError(&dropNote)) {}
+
+StreamLog::StreamLog(int fd, size_t queueBytes)
+    : own_(std::make_unique<platform::linux_::QueuedOutput>(fd, queueBytes, &dropNote)), output_(*own_) {}
+
+StreamLog::~StreamLog() {
+  // The end of the run: its last lines get a short wait for a slow reader.
+  output_.detach();
+  output_.drain(300);
+}
+
+void StreamLog::write(LogLevel, const std::string& text) {
+  // One write per line as far as the reader takes it: a reader (journald, a test, a pipe) sees
+  // whole lines, and lines from two threads never mix.
+  output_.write(streamLine(localTimestamp(), text) + "\n");
+}
+
+void StreamLog::attach(platform::linux_::FdEventLoop& loop) { output_.attach(loop); }
+
+void StreamLog::detach() { output_.detach(); }
 
 namespace {
 void appendField(std::string& entry, const char* name, const std::string& value) {
@@ -66,24 +88,35 @@ void appendField(std::string& entry, const char* name, const std::string& value)
 }
 }  // namespace
 
-std::string journalEntry(int priority, const std::string& text) {
+std::string journalIdentifier() {
+  std::error_code ec;
+  const std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+  return ec || name.empty() ? "korvel" : name;
+}
+
+std::string journalEntry(int priority, const std::string& text, const std::string& identifier) {
   std::string entry;
   entry.reserve(text.size() + 64);
   appendField(entry, "MESSAGE", text);
   appendField(entry, "PRIORITY", std::to_string(priority));
-  appendField(entry, "SYSLOG_IDENTIFIER", "korvel");
+  appendField(entry, "SYSLOG_IDENTIFIER", identifier);
   return entry;
 }
 
-JournalLog::JournalLog(const std::string& socket, std::FILE* fallback)
-    : journal_(std::make_unique<platform::linux_::UnixDatagram>(socket)), fallback_(fallback) {}
+JournalLog::JournalLog(const std::string& socket)
+    : journal_(std::make_unique<platform::linux_::UnixDatagram>(socket)), identifier_(journalIdentifier()) {}
+
+JournalLog::JournalLog(const std::string& socket, int fallbackFd)
+    : journal_(std::make_unique<platform::linux_::UnixDatagram>(socket)),
+      identifier_(journalIdentifier()),
+      fallback_(fallbackFd) {}
 
 JournalLog::~JournalLog() = default;
 
 void JournalLog::write(LogLevel level, const std::string& text) {
   // Refused (no journald, its queue full, an entry too big for one datagram): the line goes to
   // standard error, which the journal reads too, so nothing is lost.
-  if (!journal_->send(journalEntry(priorityOf(level), text))) fallback_.write(level, text);
+  if (!journal_->send(journalEntry(priorityOf(level), text, identifier_))) fallback_.write(level, text);
 }
 
 bool isJournalStream(const char* journalStream, int fd) {

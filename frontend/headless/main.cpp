@@ -1,4 +1,5 @@
 // The program without a window, linked to no Qt library (`korvel --headless` starts it).
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 int main(int argc, char** argv) {
   // A termination signal that comes while the program starts waits for the end-of-session path.
   platform::linux_::holdEndSignals();
+  // A reader that has gone (`korvel-headless | head`) makes a write fail, never ends the program.
+  std::signal(SIGPIPE, SIG_IGN);
   app::Options options = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
   options.headless = true;

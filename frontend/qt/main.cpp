@@ -1,5 +1,6 @@
 // The program's entry with the Qt Widgets window.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Program.h"
 #include "frontend/qt/DisplayLoss.h"
+#include "frontend/qt/DisplayProbe.h"
 #include "frontend/qt/HidDialog.h"
 #include "frontend/qt/MainWindow.h"
 #include "frontend/qt/QtDesktop.h"
@@ -18,14 +20,25 @@
 #include "frontend/ServiceSet.h"
 #include "metrics/FleetView.h"
 #include "platform/linux/EndSignals.h"
+#include "platform/linux/QueuedOutput.h"
 
 int main(int argc, char** argv) {
   // A termination signal that comes while the program starts waits for the end-of-session path.
   platform::linux_::holdEndSignals();
+  // A reader that has gone (`korvel | head`) makes a write fail, never ends the program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  const app::Options options = app::parseOptions(args);
+  app::Options options = app::parseOptions(args);
   if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
 
+  // Without a display the window cannot open (Qt would abort): the program runs without one, as
+  // asked for with --headless, and says so once.
+  if (!options.headless) {
+    if (const std::string why = frontend::qt::missingDisplay(); !why.empty()) {
+      std::fprintf(stderr, "korvel: no display (%s): running without a window, as korvel --headless\n", why.c_str());
+      options.headless = true;
+    }
+  }
   // No window at all: the headless front end needs no Qt and no display; the
   // program of its own that holds it leaves the window's libraries unloaded.
   if (options.headless) {
@@ -55,7 +68,10 @@ int main(int argc, char** argv) {
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
   // The display going away (the session's X server ends) is the end of the session.
   frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
+  // The report trace waits in its queue while standard error is not read, and goes out from here.
+  platform::linux_::standardError().attach(loop);
   loop.run();
+  platform::linux_::standardError().detach();
   fleetView.stop();
   return 0;
 }

@@ -22,7 +22,11 @@ class FakeSessionEnd : public SessionEnd {
   }
   // The system announces the end of the session (a termination signal or the shutdown).
   void announce(const std::string& reason = "SIGTERM") {
-    if (onEnd) onEnd(reason);
+    if (onEnd) onEnd({reason, EndKind::SessionEnds, ""});
+  }
+  // The service manager stops the program while the machine runs.
+  void announceServiceStop() {
+    if (onEnd) onEnd({"SIGTERM", EndKind::ServiceStopped, "systemd stops the program's unit while the machine runs"});
   }
 };
 

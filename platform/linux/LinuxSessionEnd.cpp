@@ -8,16 +8,18 @@
 #include <cerrno>
 
 #include "platform/Diagnostics.h"
+#include "platform/linux/BusNames.h"
 #include "platform/linux/EndSignals.h"
 #include "platform/linux/LoopBus.h"
+#include "platform/linux/ServiceStop.h"
 
 namespace platform::linux_ {
 
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
+using bus::kLogind;
+using bus::kLogindManager;
+using bus::kLogindPath;
 constexpr const char* kInhibitWho = "Korvel";
 constexpr const char* kInhibitWhy = "Сообщение прибору KV о корректном отключении";
 
@@ -64,6 +66,9 @@ struct LinuxSessionEnd::State {
   int inhibitor = -1;
   bool wantHold = false;
 
+  bool recognizeServiceStop = false;
+  std::unique_ptr<ServiceStopQuery> serviceStop;  // asked at the first SIGTERM of a unit
+
   explicit State(FdEventLoop& l) : loop(l), bus(l, [this] { onBusLost(); }) {}
 
   ~State() {
@@ -72,11 +77,24 @@ struct LinuxSessionEnd::State {
     for (int& fd : signalPipe) closeFd(fd);
   }
 
-  void announce(std::string reason) {
+  void announce(EndNotice notice) {
     // Posted, not called: the handler may open a box (a nested loop) and must not run inside the
     // watch or sd_bus_process.
-    loop.post([cb = onEnd, reason = std::move(reason)] {
-      if (*cb) (*cb)(reason);
+    loop.post([cb = onEnd, notice = std::move(notice)] {
+      if (*cb) (*cb)(notice);
+    });
+  }
+
+  void announce(std::string reason) { announce(EndNotice{std::move(reason), EndKind::SessionEnds, ""}); }
+
+  // A SIGTERM of a systemd unit: systemd and logind say whether it is the unit's stop while the
+  // machine runs. The first answer (or the bound) decides; later signals wait for it.
+  void onUnitSigterm() {
+    if (serviceStop) return;
+    serviceStop = std::make_unique<ServiceStopQuery>(loop);
+    serviceStop->ask([this](const ServiceStopVerdict& verdict) {
+      announce(EndNotice{"SIGTERM", verdict.explicitStop ? EndKind::ServiceStopped : EndKind::SessionEnds,
+                         verdict.why});
     });
   }
 
@@ -88,7 +106,10 @@ struct LinuxSessionEnd::State {
     ssize_t got = read(signalPipe[0], bytes, sizeof bytes);
     const char first = got > 0 ? bytes[0] : 0;
     while (got == static_cast<ssize_t>(sizeof bytes)) got = read(signalPipe[0], bytes, sizeof bytes);
-    if (first) announce(signalName(first));
+    if (first == SIGTERM && recognizeServiceStop && runningAsUnit())
+      onUnitSigterm();
+    else if (first && !serviceStop)
+      announce(signalName(first));
   }
 
   static int onPrepareForShutdown(sd_bus_message* m, void* self, sd_bus_error*) {
@@ -213,6 +234,8 @@ void LinuxSessionEnd::holdShutdownDelay(bool hold) {
   else
     closeFd(s.inhibitor);
 }
+
+void LinuxSessionEnd::recognizeServiceStop(bool recognize) { state_->recognizeServiceStop = recognize; }
 
 bool LinuxSessionEnd::holdingShutdownDelay() const { return state_->inhibitor >= 0; }
 

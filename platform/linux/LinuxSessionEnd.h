@@ -5,7 +5,8 @@
 // loop: the signal handler writes to a pipe the loop watches, and the bus is a LoopBus.
 // The bus is connected only once the delay lock is first wanted (the shutdown notice is asked
 // for), and then stays connected, watching PrepareForShutdown: without the notice the program
-// needs neither the bus nor libsystemd, and a SIGTERM is how the shutdown ends it.
+// needs neither the bus nor libsystemd, and a SIGTERM is how the shutdown ends it. A SIGTERM to
+// a systemd unit connects once more, briefly, to ask whether it is the unit's stop.
 #include <memory>
 #include <string>
 
@@ -32,6 +33,12 @@ class LinuxSessionEnd : public SessionEnd {
   // given back is closed at once. A refused lock is not asked for again until it has been given
   // back and wanted anew.
   void holdShutdownDelay(bool hold) override;
+
+  // From now on a SIGTERM that systemd sends to stop the program's unit while the machine runs
+  // is announced as EndKind::ServiceStopped (platform/linux/ServiceStop.h says how that is told);
+  // every other end stays the end of the session. For the program without a window, which the
+  // units run; the window's own end comes from its session.
+  void recognizeServiceStop(bool recognize);
 
   // Whether the inhibitor's file descriptor is held right now.
   bool holdingShutdownDelay() const;

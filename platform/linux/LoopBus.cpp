@@ -21,8 +21,8 @@ int msUntil(uint64_t untilUs) {
 
 }  // namespace
 
-LoopBus::LoopBus(FdEventLoop& loop, std::function<void()> onLost)
-    : loop_(loop), onLost_(std::move(onLost)), self_(std::make_shared<LoopBus*>(this)) {}
+LoopBus::LoopBus(FdEventLoop& loop, std::function<void()> onLost, Which which)
+    : loop_(loop), onLost_(std::move(onLost)), which_(which), self_(std::make_shared<LoopBus*>(this)) {}
 
 LoopBus::~LoopBus() {
   *self_ = nullptr;
@@ -34,7 +34,8 @@ std::string LoopBus::open() {
   lib_ = sdBusLibrary();
   if (!lib_) return "libsystemd.so.0 cannot be loaded";
   sd_bus* bus = nullptr;
-  if (const int r = lib_->sd_bus_open_system(&bus); r < 0) return std::strerror(-r);
+  const int r = which_ == Which::System ? lib_->sd_bus_open_system(&bus) : lib_->sd_bus_open_user(&bus);
+  if (r < 0) return std::strerror(-r);
   watch_ = loop_.watch(lib_->sd_bus_get_fd(bus), EPOLLIN, [this](uint32_t) { serve(); });
   if (!watch_) {
     lib_->sd_bus_close_unref(bus);

@@ -1,6 +1,7 @@
 #pragma once
-// One connection to the system bus ($DBUS_SYSTEM_BUS_ADDRESS, else the system's), served by the
-// UI thread's loop: its descriptor watched for what sd-bus asks (input always, output while it has
+// One connection to the system bus ($DBUS_SYSTEM_BUS_ADDRESS, else the system's) or the user's
+// bus ($DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus: where the user's service manager is),
+// served by the UI thread's loop: its descriptor watched for what sd-bus asks (input always, output while it has
 // some), its next deadline (a method call timing out) as a loop timer, sd_bus_process whenever
 // either comes. libsystemd is loaded only when the connection is first opened.
 #include <sys/types.h>
@@ -16,10 +17,12 @@ namespace platform::linux_ {
 
 class LoopBus {
  public:
+  enum class Which { System, User };
+
   // `onLost` runs when the connection breaks (the bus daemon went away): the owner drops its slots
   // there (they hold the connection). The connection is closed right after, and open() may try
   // again.
-  LoopBus(FdEventLoop& loop, std::function<void()> onLost);
+  LoopBus(FdEventLoop& loop, std::function<void()> onLost, Which which = Which::System);
   // Not from inside one of the connection's own callbacks.
   ~LoopBus();
   LoopBus(const LoopBus&) = delete;
@@ -44,6 +47,7 @@ class LoopBus {
 
   FdEventLoop& loop_;
   std::function<void()> onLost_;
+  Which which_;
   const SdBusLibrary* lib_ = nullptr;
   sd_bus* bus_ = nullptr;
   std::unique_ptr<FdWatch> watch_;

@@ -9,6 +9,7 @@ namespace platform::linux_ {
 
 #define KORVEL_SD_BUS_FUNCTIONS(X)       \
   X(sd_bus_open_system)                  \
+  X(sd_bus_open_user)                    \
   X(sd_bus_close_unref)                  \
   X(sd_bus_get_fd)                       \
   X(sd_bus_get_events)                   \

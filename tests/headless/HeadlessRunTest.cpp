@@ -52,6 +52,47 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
                                            SignalCase{SIGINT, "SIGINT"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The window program without a display says so once and runs as `korvel --headless` would,
+// where Qt would end it with SIGABRT.
+struct NoDisplayCase {
+  const char* name;
+  const char* display;  // DISPLAY, or none
+  const char* why;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, TheWindowProgramSaysSoInOneLineAndRunsWithoutAWindow) {
+  HeadlessProcess run;
+  run.withoutQtPlatform();
+  if (GetParam().display) run.useDisplay(GetParam().display);
+  ASSERT_TRUE(run.start(kProgram, {"--simulate"}));
+  ASSERT_TRUE(run.waitForLine(kStarted, 5000)) << run.lines().join('\n').toStdString();
+  EXPECT_EQ(run.lines().first(), QString("korvel: no display (%1): running without a window, as korvel --headless")
+                                     .arg(GetParam().why));
+  EXPECT_TRUE(run.executable().endsWith("/korvel-headless")) << run.executable().toStdString();
+  EXPECT_TRUE(run.waitForLine("adapter census: ", 5000));
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.waitForExit(5000), 0);
+  EXPECT_TRUE(run.waitForLine("SIGTERM: end of session", 0)) << run.lines().join('\n').toStdString();
+  EXPECT_EQ(run.lines().filter("no display").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay,
+    ::testing::Values(NoDisplayCase{"Unset", nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
+                      NoDisplayCase{"XDisplayNobodyServes", ":5917", "the X display \":5917\" does not answer"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(HeadlessRun, TheWindowProgramWithBadArgumentsEndsWithExitCode2AlsoWithoutADisplay) {
+  HeadlessProcess run;
+  run.withoutQtPlatform();
+  ASSERT_TRUE(run.start(kProgram, {"--no-such-option"}));
+  EXPECT_EQ(run.waitForExit(5000), 2);
+}
+
 TEST(HeadlessRun, StartLogsTheSettingsItAppliedAndTheProbeHostGiven) {
   HeadlessProcess run;
   ASSERT_TRUE(run.start(kProgram, {"--headless", "--simulate", "--ping", "127.0.0.1"}));

@@ -45,7 +45,7 @@ TEST(JournalStream, OnlyTheStreamThatJournalStreamNamesIsTheJournal) {
 TEST(StreamLog, EachEntryIsOneTimestampedPlainLineEvenWithLineBreaksInside) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  frontend::headless::StreamLog log(file);
+  frontend::headless::StreamLog log(fileno(file));
   log.info("link up: \"Связь с прибором найдена.\"");
   log.error("error: first\nsecond");
   std::rewind(file);
@@ -114,18 +114,20 @@ TEST(JournalLog, EachEntryIsOneDatagramOfFieldsWithItsPriority) {
   ASSERT_TRUE(journal.ok());
   std::FILE* fallback = std::tmpfile();
   ASSERT_NE(fallback, nullptr);
-  frontend::headless::JournalLog log(journal.path(), fallback);
+  frontend::headless::JournalLog log(journal.path(), fileno(fallback));
+  // The executable's name, as systemd names the lines of its standard error.
+  const std::string id = "SYSLOG_IDENTIFIER=" + frontend::headless::journalIdentifier() + "\n";
+  EXPECT_EQ(frontend::headless::journalIdentifier(), "test_headless");
   log.info("link up: \"Связь с прибором найдена.\"");
-  EXPECT_EQ(journal.entry(),
-            "MESSAGE=link up: \"Связь с прибором найдена.\"\nPRIORITY=6\nSYSLOG_IDENTIFIER=korvel\n");
+  EXPECT_EQ(journal.entry(), "MESSAGE=link up: \"Связь с прибором найдена.\"\nPRIORITY=6\n" + id);
   log.warning("");
-  EXPECT_EQ(journal.entry(), "MESSAGE=\nPRIORITY=4\nSYSLOG_IDENTIFIER=korvel\n");
+  EXPECT_EQ(journal.entry(), "MESSAGE=\nPRIORITY=4\n" + id);
   // A line break inside the text: the field in its binary-safe form, the text whole.
   log.error("error: first\nsecond");
   EXPECT_EQ(journal.entry(), "MESSAGE\n" + std::string("\x13\0\0\0\0\0\0\0", 8) + "error: first\nsecond\n" +
-                                 "PRIORITY=3\nSYSLOG_IDENTIFIER=korvel\n");
+                                 "PRIORITY=3\n" + id);
   log.notice("n");
-  EXPECT_EQ(journal.entry(), "MESSAGE=n\nPRIORITY=5\nSYSLOG_IDENTIFIER=korvel\n");
+  EXPECT_EQ(journal.entry(), "MESSAGE=n\nPRIORITY=5\n" + id);
   EXPECT_EQ(lines(fallback), "");
   std::fclose(fallback);
 }
@@ -139,7 +141,7 @@ TEST(JournalLog, AJournalThatRefusesTheEntryLeavesItToTheStream) {
     SCOPED_TRACE(socket);
     std::FILE* fallback = std::tmpfile();
     ASSERT_NE(fallback, nullptr);
-    frontend::headless::JournalLog log(socket, fallback);
+    frontend::headless::JournalLog log(socket, fileno(fallback));
     log.error("error: first\nsecond");
     const std::string written = lines(fallback);
     EXPECT_TRUE(written.ends_with(" error: first second\n")) << written;
@@ -147,7 +149,7 @@ TEST(JournalLog, AJournalThatRefusesTheEntryLeavesItToTheStream) {
   }
   std::FILE* fallback = std::tmpfile();
   ASSERT_NE(fallback, nullptr);
-  frontend::headless::JournalLog log(journal.path(), fallback);
+  frontend::headless::JournalLog log(journal.path(), fileno(fallback));
   log.info(longer);
   EXPECT_TRUE(lines(fallback).ends_with(" " + longer + "\n"));
   std::fclose(fallback);

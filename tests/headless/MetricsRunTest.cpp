@@ -4,6 +4,7 @@
 // found in the program's own places only; one that is missing or no module of this program is
 // reported and the program goes on without metrics.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 
 #include <QDir>
@@ -83,6 +84,10 @@ TEST(HeadlessMetrics, ScrapesFollowTheDeviceWhileHostileClientsComeAndGo) {
 
 // The program copied into bin/ of a folder of the test's own, with what the case puts in the
 // module's two places: beside it, and the installed folder.
+// What a case may put in a module's place instead of a file.
+constexpr const char* kFifo = "<fifo>";
+constexpr const char* kFolder = "<folder>";
+
 struct ModuleCase {
   const char* name;
   const char* beside;     // the file copied to bin/korvel-metrics.so; null: none
@@ -107,6 +112,9 @@ TEST_P(HeadlessModule, AMissingOrForeignModuleIsReportedAndTheDeviceIsFedAllTheS
   const auto place = [](const char* file, const QString& folder) {
     if (!file) return true;
     const QString target = folder + "/korvel-metrics.so";
+    // A FIFO would block an open without O_NONBLOCK for ever; a folder is nobody's library.
+    if (std::string(file) == kFifo) return mkfifo(target.toLocal8Bit().constData(), 0600) == 0;
+    if (std::string(file) == kFolder) return QDir().mkpath(target);
     if (QFileInfo(file).isFile()) return QFile::copy(file, target);
     QFile text(target);  // not a library at all
     return text.open(QIODevice::WriteOnly) && text.write(file) > 0;
@@ -147,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "ROOT/bin/korvel-metrics.so is no metrics module: "},
                       ModuleCase{"OtherVersion", KORVEL_FAKE_MODULE_OTHER_VERSION, nullptr,
                                  "ROOT/bin/korvel-metrics.so is a metrics module of another version of the program"},
+                      ModuleCase{"Fifo", kFifo, KORVEL_METRICS_MODULE,
+                                 "cannot load ROOT/bin/korvel-metrics.so: not a regular file"},
+                      ModuleCase{"Folder", kFolder, nullptr, "cannot load ROOT/bin/korvel-metrics.so: not a regular file"},
                       ModuleCase{"Installed", nullptr, KORVEL_METRICS_MODULE, nullptr}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -55,6 +55,11 @@ TEST(MetricsListener, ABarePortListensOnLoopbackOnly) {
   EXPECT_TRUE(accepts("127.0.0.1", listener->port()));
   EXPECT_FALSE(accepts("127.0.0.2", listener->port()));
   EXPECT_FALSE(scrape(listener->port()).empty());
+  // The text format's version, as Prometheus asks for it.
+  const std::string answer = exchange("127.0.0.1", listener->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 200);
+  EXPECT_NE(answer.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos)
+      << answer.substr(0, 200);
 }
 
 TEST(MetricsListener, APortInUseIsRefusedWithTheReason) {

@@ -46,7 +46,16 @@ bool HeadlessProcess::start(const QString& program, const QStringList& args) {
   env.remove("JOURNAL_STREAM");  // the lines must come to this pipe, not to a journal
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
+  if (noQtPlatform_) env.remove("QT_QPA_PLATFORM");
   if (!display_.isEmpty()) env.insert("DISPLAY", display_);
+  // Whatever systemd gave the test runner is not the program's: a test sets what its case needs.
+  for (const char* name : {"INVOCATION_ID", "MANAGERPID", "NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"})
+    env.remove(name);
+  for (const auto& [name, value] : extraEnvironment_)
+    if (value.isEmpty())
+      env.remove(name);
+    else
+      env.insert(name, value);
   process_.setProcessEnvironment(env);
   if (pendingSignal_ != 0) {
     // Runs in the child between fork and exec; the held signal and the mask survive the exec.

@@ -32,6 +32,10 @@ class HeadlessProcess {
   void shareSessionWith(const HeadlessProcess& other);
   // Runs the program on this X display (":N"); without it the program sees no display at all.
   void useDisplay(const QString& display) { display_ = display; }
+  // Runs the program without $QT_QPA_PLATFORM (a test's offscreen platform would be a display).
+  void withoutQtPlatform() { noQtPlatform_ = true; }
+  // Sets (or with an empty value removes) a variable of the program's environment.
+  void setEnvironment(const QString& name, const QString& value) { extraEnvironment_.append({name, value}); }
   bool start(const QString& program, const QStringList& args);
 
   // Waits until a line of standard error matches; false after `timeoutMs`.
@@ -60,6 +64,8 @@ class HeadlessProcess {
   QString partial_;
   QStringList lines_;
   int pendingSignal_ = 0;
+  bool noQtPlatform_ = false;
+  QList<QPair<QString, QString>> extraEnvironment_;
   QString readOnlySettings_;
 };
 

@@ -175,6 +175,51 @@ TEST(SessionEnd, TheTrayQuestionAnsweredAfterTheSessionEndedSendsNoDisableWatchd
   EXPECT_TRUE(rig.loop.quitting());
 }
 
+// The service manager stopping the program while the machine runs is the user's close: the same
+// frame as the tray's confirmed "Закрыть программу", whatever the notice box says, and the lock
+// given back after it.
+TEST(ServiceStop, DisablesTheWatchdogOfALinkedDeviceWhateverTheNoticeBoxSays) {
+  struct Case {
+    bool ticked, linked;
+    Frames sent;
+  };
+  for (const Case& c : {Case{true, true, {"DisableWatchdog"}}, Case{false, true, {"DisableWatchdog"}},
+                        Case{true, false, {}}}) {
+    LinkRig rig;
+    Unit& korvel = rig.startLinked();
+    if (!c.linked) rig.bus().unplug(korvel);
+    rig.form().CheckBox7.setChecked(c.ticked);
+    rig.newFrames();
+    size_t writesAtRelease = 0;
+    rig.sessionEnd.onLockRequest = [&](bool) { writesAtRelease = rig.writes.size(); };
+    rig.sessionEnd.lockRequests.clear();
+    rig.sessionEnd.announceServiceStop();
+    EXPECT_TRUE(rig.loop.quitting());
+    EXPECT_EQ(rig.newFrames(), c.sent) << c.ticked << c.linked;
+    EXPECT_EQ(rig.sessionEnd.lockRequests, std::vector<bool>{false});
+    EXPECT_EQ(writesAtRelease, rig.writes.size());
+    // Anything announced on the way out sends nothing more.
+    rig.sessionEnd.announce();
+    rig.sessionEnd.announceServiceStop();
+    EXPECT_TRUE(rig.newFrames().empty());
+  }
+}
+
+TEST(ServiceStop, AfterAnAcceptedForcedRebootSendsNothing) {
+  LinkRig rig;
+  rig.startLinked();
+  watch::TTool& tool = *rig.form().Tool;
+  tool.form.show();
+  tool.ProgressBar1.setPosition(97);
+  rig.form().ComboBox3.setItemIndex(1);
+  rig.newFrames();
+  tool.Timer1Timer();
+  ASSERT_EQ(rig.reboot.requests, 1);
+  rig.sessionEnd.announceServiceStop();
+  EXPECT_TRUE(rig.loop.quitting());
+  for (const std::string& frame : rig.newFrames()) EXPECT_NE(frame, "DisableWatchdog");
+}
+
 TEST(SessionEnd, TheWindowStopsListeningWhenItGoes) {
   LinkRig rig;
   rig.startAndRun();

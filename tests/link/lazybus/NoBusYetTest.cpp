@@ -50,7 +50,7 @@ TEST(LazyBusDeathTest, LibsystemdIsLoadedOnlyOnceTheDelayLockIsWanted) {
         platform::linux_::LogindReboot reboot(loop);
         platform::linux_::LinuxSessionEnd sessionEnd(loop);
         int ends = 0;
-        sessionEnd.start([&](const std::string&) { ++ends; });
+        sessionEnd.start([&](const platform::EndNotice&) { ++ends; });
         sessionEnd.holdShutdownDelay(false);
         raise(SIGTERM);
         for (int i = 0; i < 500 && ends == 0; ++i) loop.processEventsFor(10);
@@ -82,7 +82,7 @@ TEST(LazyBusDeathTest, WithoutLibsystemdTheLockIsSaidImpossibleAndSignalsStillWo
         platform::linux_::EpollEventLoop loop;
         platform::linux_::LinuxSessionEnd sessionEnd(loop);
         int ends = 0;
-        sessionEnd.start([&](const std::string&) { ++ends; });
+        sessionEnd.start([&](const platform::EndNotice&) { ++ends; });
         sessionEnd.holdShutdownDelay(true);
         loop.processEventsFor(20);
         if (libsystemdMapped() || sessionEnd.busOpen() || sessionEnd.holdingShutdownDelay())

@@ -245,9 +245,9 @@ TYPED_TEST(SessionEndOnLoop, EachTerminationSignalIsOneAnnouncementOnTheUiThread
   const std::thread::id ui = std::this_thread::get_id();
   bool onUiThread = true;
   std::string reason;
-  sessionEnd.start([&](const std::string& why) {
+  sessionEnd.start([&](const platform::EndNotice& notice) {
     ++ends;
-    reason = why;
+    reason = notice.reason;
     onUiThread = onUiThread && std::this_thread::get_id() == ui;
   });
   for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}}) {
@@ -272,7 +272,7 @@ TYPED_TEST(SessionEndOnLoop, ASignalIsServedWhileTheUiThreadWaitsInANestedLoop) 
   platform::linux_::LinuxSessionEnd sessionEnd(this->loop());
   bool inBox = false;
   bool announcedInBox = false;
-  sessionEnd.start([&](const std::string&) { announcedInBox = inBox; });
+  sessionEnd.start([&](const platform::EndNotice&) { announcedInBox = inBox; });
   bool boxDone = false;
   this->loop().post([&] {
     inBox = true;
@@ -289,7 +289,7 @@ TYPED_TEST(SessionEndOnLoop, TheBusIsConnectedOnlyOnceTheDelayLockIsWanted) {
   PrivateLogind logind;
   if (!logind.unavailable().empty()) GTEST_SKIP() << logind.unavailable();
   platform::linux_::LinuxSessionEnd sessionEnd(this->loop());
-  sessionEnd.start([](const std::string&) {});
+  sessionEnd.start([](const platform::EndNotice&) {});
   sessionEnd.holdShutdownDelay(false);  // the default setting: no notice box
   this->loop().processEventsFor(50);
   EXPECT_FALSE(sessionEnd.busOpen());
@@ -300,7 +300,7 @@ TYPED_TEST(SessionEndOnLoop, TheDelayLockIsTakenFromLogindAndGivenBack) {
   PrivateLogind logind;
   if (!logind.unavailable().empty()) GTEST_SKIP() << logind.unavailable();
   platform::linux_::LinuxSessionEnd sessionEnd(this->loop());
-  sessionEnd.start([](const std::string&) {});
+  sessionEnd.start([](const platform::EndNotice&) {});
   sessionEnd.holdShutdownDelay(true);
   EXPECT_FALSE(sessionEnd.holdingShutdownDelay()) << "the call does not wait for logind";
   EXPECT_TRUE(this->spinUntil([&] { return sessionEnd.holdingShutdownDelay(); }));
@@ -321,7 +321,7 @@ TYPED_TEST(SessionEndOnLoop, ALockThatArrivesAfterItWasGivenBackIsClosedAtOnce) 
   PrivateLogind logind;
   if (!logind.unavailable().empty()) GTEST_SKIP() << logind.unavailable();
   platform::linux_::LinuxSessionEnd sessionEnd(this->loop());
-  sessionEnd.start([](const std::string&) {});
+  sessionEnd.start([](const platform::EndNotice&) {});
   sessionEnd.holdShutdownDelay(true);
   sessionEnd.holdShutdownDelay(false);
   EXPECT_TRUE(this->spinUntil([&] { return logind.calls("Inhibit") == 1 && logind.inhibitors().empty(); }));
@@ -336,9 +336,9 @@ TYPED_TEST(SessionEndOnLoop, PrepareForShutdownIsAnnouncedItsCancellationIsNot) 
   platform::linux_::LinuxSessionEnd sessionEnd(this->loop());
   int ends = 0;
   std::string reason;
-  sessionEnd.start([&](const std::string& why) {
+  sessionEnd.start([&](const platform::EndNotice& notice) {
     ++ends;
-    reason = why;
+    reason = notice.reason;
   });
   // The bus, and the watch on the announcement with it, comes with the wish for the lock; the
   // match is in place once the lock, asked for after it on the same connection, has come.
@@ -357,7 +357,7 @@ TYPED_TEST(SessionEndOnLoop, ABusThatGoesAwayGivesUpTheLockAndLeavesTheSignalsWo
   if (!logind.unavailable().empty()) GTEST_SKIP() << logind.unavailable();
   platform::linux_::LinuxSessionEnd sessionEnd(this->loop());
   std::string reason;
-  sessionEnd.start([&](const std::string& why) { reason = why; });
+  sessionEnd.start([&](const platform::EndNotice& notice) { reason = notice.reason; });
   sessionEnd.holdShutdownDelay(true);
   ASSERT_TRUE(this->spinUntil([&] { return sessionEnd.holdingShutdownDelay(); }));
   logind.stop();
@@ -378,7 +378,7 @@ TEST(LinuxSessionEndDeathTest, ASignalAfterTheWatcherWentLeavesTheExitCodeAlone)
           platform::linux_::EpollEventLoop loop;
           {
             platform::linux_::LinuxSessionEnd sessionEnd(loop);
-            sessionEnd.start([](const std::string&) {});
+            sessionEnd.start([](const platform::EndNotice&) {});
           }
           raise(sig);
           std::exit(0);
