@@ -7,6 +7,7 @@
 #include "device/HidReader.h"
 #include "device/ProductString.h"
 #include "platform/Diagnostics.h"
+#include "platform/Lifetime.h"
 
 namespace device {
 namespace {
@@ -93,8 +94,8 @@ class Controller final : public HidController {
   }
 
   void postFirstNotice() override {
-    loop_.post([alive = std::weak_ptr<int>(alive_), this] {
-      if (!alive.lock() || handling_) return;
+    loop_.post([controller = lifetime_.token(), this] {
+      if (controller.gone() || handling_) return;
       refresh();
       raiseDeviceChange();
     });
@@ -204,9 +205,9 @@ class Controller final : public HidController {
   // wakes the reader late): without a notice of its own the device would stay unlinked until
   // some other device changed.
   HidReader::Gone noticeOfLoss() {
-    return [&loop = loop_, this, alive = std::weak_ptr<int>(alive_)] {
-      loop.post([this, alive] {
-        if (alive.lock()) deviceNodesChanged();
+    return [&loop = loop_, this, controller = lifetime_.token()] {
+      loop.post([this, controller] {
+        if (!controller.gone()) deviceNodesChanged();
       });
     };
   }
@@ -217,7 +218,7 @@ class Controller final : public HidController {
   std::map<std::string, platform::HidInterfaceInfo> present_;  // the last enumeration, by path
   bool handling_ = false;
   std::set<std::string> warned_;  // paths of the devices warned about
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed controller
+  platform::Lifetime lifetime_;  // lets posted work see a destroyed controller
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/linux/FdEventLoop.h"
 #include "platform/linux/SdBusLibrary.h"
 
@@ -52,7 +53,7 @@ class LoopBus {
   bool again_ = false;
   bool closeAfterServing_ = false;
   // Posted work that finds this object gone does nothing.
-  std::shared_ptr<LoopBus*> self_;
+  Lifetime lifetime_;
 };
 
 }  // namespace platform::linux_
