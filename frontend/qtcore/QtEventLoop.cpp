@@ -10,23 +10,6 @@
 namespace frontend::qtcore {
 namespace {
 
-class QtTimer : public platform::Timer {
- public:
-  QtTimer(int interval, std::function<void()> onTick) {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [cb = std::move(onTick)] { cb(); });
-    timer_.start(interval);
-  }
-  void setInterval(int ms) override {
-    if (ms == timer_.interval()) return;
-    timer_.start(ms);  // restarts the wait
-  }
-  int interval() const override { return timer_.interval(); }
-
- private:
-  QTimer timer_;
-};
-
 class QtFdWatch : public platform::linux_::FdWatch {
  public:
   QtFdWatch(int fd, std::function<void(uint32_t)> onReady)
@@ -83,6 +66,9 @@ class QtEventLoop::PostedWork : public QObject {
       lock.unlock();
       return QObject::event(e);
     }
+    lock.unlock();
+    loop_.serveTimers();
+    lock.lock();
     loop_.runOnePosted(lock);
     return true;
   }
@@ -91,7 +77,17 @@ class QtEventLoop::PostedWork : public QObject {
   QtEventLoop& loop_;
 };
 
-QtEventLoop::QtEventLoop() : receiver_(std::make_unique<PostedWork>(*this)) { clock_.start(); }
+QtEventLoop::QtEventLoop()
+    : timers_([this] { return clock_.nsecsElapsed(); }, [this] { armWake(); }),
+      receiver_(std::make_unique<PostedWork>(*this)) {
+  clock_.start();
+  wake_.setSingleShot(true);
+  wake_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&wake_, &QTimer::timeout, [this] {
+    armedNs_ = -1;
+    serveTimers();
+  });
+}
 
 // Work still queued is dropped with its events, as Qt drops a destroyed receiver's.
 QtEventLoop::~QtEventLoop() = default;
@@ -113,10 +109,31 @@ void QtEventLoop::runOnePosted(std::unique_lock<std::mutex>& lock) {
 }
 
 std::unique_ptr<platform::Timer> QtEventLoop::createTimer(int intervalMs, std::function<void()> onTick) {
-  return std::make_unique<QtTimer>(intervalMs, std::move(onTick));
+  return timers_.create(intervalMs, std::move(onTick));
 }
 
-void QtEventLoop::processPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventLoop::serveTimers() {
+  timers_.runDue();
+  armWake();
+}
+
+void QtEventLoop::armWake() {
+  const int64_t wake = timers_.wakeNs();
+  if (wake == armedNs_) return;
+  armedNs_ = wake;
+  if (wake < 0) {
+    wake_.stop();
+    return;
+  }
+  // In whole milliseconds, rounded up: a wake-up before the due time would find nothing to run.
+  const int64_t left = wake - clock_.nsecsElapsed();
+  wake_.start(left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000));
+}
+
+void QtEventLoop::processPendingEvents() {
+  serveTimers();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtEventLoop::processEventsFor(int ms) {
   if (quitting_) {
