@@ -46,13 +46,21 @@ class LoopTimers::LoopTimer : public Timer {
   Lifetime lifetime_;
 };
 
-LoopTimers::LoopTimers(std::function<int64_t()> nowNs, std::function<void()> changed)
-    : nowNs_(std::move(nowNs)), changed_(std::move(changed)) {}
+LoopTimers::LoopTimers(std::function<int64_t()> nowNs, std::function<void(int64_t)> arm)
+    : nowNs_(std::move(nowNs)), arm_(std::move(arm)) {}
 
 LoopTimers::~LoopTimers() = default;
 
 void LoopTimers::changed() {
-  if (changed_) changed_();
+  const int64_t wake = wakeNs();
+  if (wake == armed_) return;
+  armed_ = wake;
+  if (arm_) arm_(wake);
+}
+
+int64_t LoopTimers::msUntil(int64_t ns) const {
+  const int64_t left = ns - nowNs_();
+  return left <= 0 ? 0 : (left + kNsPerMs - 1) / kNsPerMs;
 }
 
 std::unique_ptr<Timer> LoopTimers::create(int intervalMs, std::function<void()> onTick) {
@@ -69,7 +77,10 @@ std::unique_ptr<Timer> LoopTimers::create(int intervalMs, std::function<void()> 
 
 bool LoopTimers::runDue() {
   const int64_t now = nowNs_();
-  if (std::none_of(timers_.begin(), timers_.end(), [now](const auto& t) { return t->dueNs <= now; })) return false;
+  if (std::none_of(timers_.begin(), timers_.end(), [now](const auto& t) { return t->dueNs <= now; })) {
+    if (armed_ == kUnarmed) changed();  // woken early
+    return false;
+  }
   std::vector<std::shared_ptr<State>> due;
   for (const auto& t : timers_)
     if (t->dueNs <= now) due.push_back(t);

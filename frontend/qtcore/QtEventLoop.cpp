@@ -67,7 +67,7 @@ class QtEventLoop::PostedWork : public QObject {
       return QObject::event(e);
     }
     lock.unlock();
-    loop_.serveTimers();
+    loop_.timers_.runDue();
     lock.lock();
     loop_.runOnePosted(lock);
     return true;
@@ -78,14 +78,20 @@ class QtEventLoop::PostedWork : public QObject {
 };
 
 QtEventLoop::QtEventLoop()
-    : timers_([this] { return clock_.nsecsElapsed(); }, [this] { armWake(); }),
+    : timers_([this] { return clock_.nsecsElapsed(); },
+              [this](int64_t wakeNs) {
+                if (wakeNs < 0)
+                  wake_.stop();
+                else
+                  wake_.start(static_cast<int>(timers_.msUntil(wakeNs)));
+              }),
       receiver_(std::make_unique<PostedWork>(*this)) {
   clock_.start();
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] {
-    armedNs_ = -1;
-    serveTimers();
+    timers_.woke();
+    timers_.runDue();
   });
 }
 
@@ -112,26 +118,8 @@ std::unique_ptr<platform::Timer> QtEventLoop::createTimer(int intervalMs, std::f
   return timers_.create(intervalMs, std::move(onTick));
 }
 
-void QtEventLoop::serveTimers() {
-  timers_.runDue();
-  armWake();
-}
-
-void QtEventLoop::armWake() {
-  const int64_t wake = timers_.wakeNs();
-  if (wake == armedNs_) return;
-  armedNs_ = wake;
-  if (wake < 0) {
-    wake_.stop();
-    return;
-  }
-  // In whole milliseconds, rounded up: a wake-up before the due time would find nothing to run.
-  const int64_t left = wake - clock_.nsecsElapsed();
-  wake_.start(left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000));
-}
-
 void QtEventLoop::processPendingEvents() {
-  serveTimers();
+  timers_.runDue();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

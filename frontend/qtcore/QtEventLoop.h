@@ -47,13 +47,9 @@ class QtEventLoop : public platform::linux_::FdEventLoop {
   class PostedWork;
   // Runs the oldest posted work, the queue's lock held on entry and let go before the work runs.
   void runOnePosted(std::unique_lock<std::mutex>& lock);
-  // Runs the due ticks and arms the wake-up for the next.
-  void serveTimers();
-  void armWake();
 
   QElapsedTimer clock_;
-  QTimer wake_;
-  int64_t armedNs_ = -1;
+  QTimer wake_;  // single-shot, armed for the timers' next wake-up
   platform::LoopTimers timers_;
   std::atomic<bool> quitting_{false};
   std::mutex postedMutex_;

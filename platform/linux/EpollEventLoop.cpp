@@ -64,7 +64,9 @@ class EpollEventLoop::LoopWatch : public FdWatch {
 };
 
 EpollEventLoop::EpollEventLoop()
-    : startNs_(monotonicNs()), timers_([] { return monotonicNs(); }, nullptr), watchSerial_(kFirstWatchId) {
+    : startNs_(monotonicNs()),
+      timers_([] { return monotonicNs(); }, [this](int64_t wakeNs) { armTimerFd(wakeNs); }),
+      watchSerial_(kFirstWatchId) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) fail("epoll_create1");
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -149,10 +151,7 @@ void EpollEventLoop::processEventsFor(int ms) {
   }
 }
 
-void EpollEventLoop::armTimerFd() {
-  const int64_t wake = timers_.wakeNs();
-  if (wake == armedNs_) return;
-  armedNs_ = wake;
+void EpollEventLoop::armTimerFd(int64_t wake) {
   itimerspec spec{};
   if (wake >= 0) {
     // 0 would disarm the timer: a due time at the clock's very start is taken as 1 ns.
@@ -169,7 +168,6 @@ void EpollEventLoop::iterate(int64_t deadlineNs) {
     std::lock_guard lock(postedMutex_);
     pending = !posted_.empty();
   }
-  armTimerFd();
   int timeout = -1;
   if (pending || deadlineNs == 0) {
     timeout = 0;
@@ -185,7 +183,7 @@ void EpollEventLoop::iterate(int64_t deadlineNs) {
       drainCounter(wake_);
     } else if (id == kTimerId) {
       drainCounter(timerFd_);
-      armedNs_ = -1;  // a fired timerfd is disarmed
+      timers_.woke();  // a fired timerfd is disarmed
     } else {
       const auto it = watches_.find(id);
       if (it == watches_.end()) continue;  // ended by an earlier callback of this round

@@ -50,7 +50,8 @@ class EpollEventLoop : public FdEventLoop {
   // Waits until an event is ready or `deadlineNs` (monotonic; -1: no deadline), then serves it.
   void iterate(int64_t deadlineNs);
   void runPosted();
-  void armTimerFd();
+  // Arms the timerfd for `wake` (monotonic ns; -1 disarms it).
+  void armTimerFd(int64_t wake);
 
   int epoll_ = -1;
   int wake_ = -1;
@@ -62,7 +63,6 @@ class EpollEventLoop : public FdEventLoop {
   std::deque<std::function<void()>> posted_;
 
   LoopTimers timers_;
-  int64_t armedNs_ = -1;
 
   std::unordered_map<uint64_t, std::shared_ptr<WatchState>> watches_;
   uint64_t watchSerial_ = 0;

@@ -93,23 +93,30 @@ TYPED_TEST(EventLoopTable, BusySpellGivesOneTickNotAQueueAndThePeriodContinuesFr
 }
 
 TYPED_TEST(EventLoopTable, TickNeverNestsIntoItselfWhileOthersAndPostsAreServedInItsWait) {
-  int depth = 0, deepest = 0, waits = 0, otherTicks = 0;
-  bool postedRan = false;
-  auto other = this->loop().createTimer(10, [&] { ++otherTicks; });
-  auto waiting = this->loop().createTimer(20, [&] {
-    ++depth;
-    deepest = std::max(deepest, depth);
-    if (waits++ == 0) {
-      // A handler that waits for a reply the way the probe does: ten of its own periods.
-      std::thread([&] { this->loop().post([&] { postedRan = true; }); }).join();
-      this->loop().processEventsFor(200);
-    }
-    --depth;
-  });
-  ASSERT_TRUE(this->spinUntil([&] { return waits >= 2; }));
-  EXPECT_EQ(deepest, 1);
-  EXPECT_TRUE(postedRan);
-  EXPECT_GE(otherTicks, 5) << "other timers tick during the wait";
+  // A handler that waits for a reply the way the probe does, and one that opens a modal box: ten
+  // of its own periods each.
+  for (const bool box : {false, true}) {
+    SCOPED_TRACE(box ? "a modal box" : "a wait in the loop");
+    int depth = 0, deepest = 0, waits = 0, otherTicks = 0;
+    bool postedRan = false;
+    auto other = this->loop().createTimer(10, [&] { ++otherTicks; });
+    auto waiting = this->loop().createTimer(20, [&] {
+      ++depth;
+      deepest = std::max(deepest, depth);
+      if (waits++ == 0) {
+        std::thread([&] { this->loop().post([&] { postedRan = true; }); }).join();
+        if (box)
+          this->kind.modal(200);
+        else
+          this->loop().processEventsFor(200);
+      }
+      --depth;
+    });
+    ASSERT_TRUE(this->spinUntil([&] { return waits >= 2; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_TRUE(postedRan);
+    EXPECT_GE(otherTicks, 5) << "other timers tick during the wait";
+  }
 }
 
 // How a timer's first tick spends its time, and the ticks that the rule of time gives then: a

@@ -45,6 +45,15 @@ struct RealTimeKind {
 
 #ifdef _WIN32
 
+// An EnumThreadWindows callback: the thread's message box (the dialog class) into *found.
+inline BOOL CALLBACK findMessageBox(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) != L"#32770") return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
 struct WindowsKind : RealTimeKind<platform::windows::MessageLoop> {
   static constexpr const char* kName = "Windows";
   // A message box: Windows' own modal loop, not the program's; another thread closes it.
@@ -54,16 +63,7 @@ struct WindowsKind : RealTimeKind<platform::windows::MessageLoop> {
     std::thread closer([&] {
       HWND box = nullptr;
       for (int tries = 0; tries < 5000 && !box; ++tries) {
-        EnumThreadWindows(
-            uiThread,
-            [](HWND window, LPARAM found) {
-              wchar_t name[16] = {};
-              GetClassNameW(window, name, 16);
-              if (std::wstring(name) != L"#32770") return TRUE;  // the dialog class of a message box
-              *reinterpret_cast<HWND*>(found) = window;
-              return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&box));
+        EnumThreadWindows(uiThread, &findMessageBox, reinterpret_cast<LPARAM>(&box));
         if (!box) sleepMs(1);
       }
       const int64_t left = until - loop.nowMs();
