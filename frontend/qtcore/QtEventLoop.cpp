@@ -61,14 +61,16 @@ class QtEventLoop::PostedWork : public QObject {
   explicit PostedWork(QtEventLoop& loop) : loop_(loop) {}
   bool event(QEvent* e) override {
     // The event was made by the posting thread: it is read only under the lock the poster held.
-    std::unique_lock lock(loop_.postedMutex_);
-    if (e->type() != kType) {
-      lock.unlock();
-      return QObject::event(e);
+    bool isWork = false;
+    {
+      const std::lock_guard lock(loop_.postedMutex_);
+      isWork = e->type() == kType;
     }
-    lock.unlock();
+    if (!isWork) return QObject::event(e);
+    // A tick that has fallen due goes first: Qt hands out every event posted before it looks at
+    // its own timers again.
     loop_.timers_.runDue();
-    lock.lock();
+    std::unique_lock lock(loop_.postedMutex_);
     loop_.runOnePosted(lock);
     return true;
   }
