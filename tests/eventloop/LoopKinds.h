@@ -1,8 +1,7 @@
 #pragma once
 // The loops the program runs on, each behind the same small driver, so that one table of cases
-// holds them all to the same promises: on Linux Qt's (the window) and the epoll loop (the program
-// without a window), on Windows the message loop, and everywhere the virtual-time fake (every
-// core test).
+// holds them all to the same promises: on Linux Qt's (the window), the epoll loop (the program
+// without a window) and the virtual-time fake (every core test); on Windows the message loop.
 //   spin(ms): run events for `ms` of the loop's time (real time, or virtual time in the fake);
 //   busy(ms): the UI thread does something else for `ms`, serving nothing;
 //   modal(ms): a modal box open for `ms`, with the loop of its own that a box runs;
@@ -133,7 +132,9 @@ struct KindNames {
 };
 
 #ifdef _WIN32
-using Kinds = ::testing::Types<WindowsKind, FakeKind>;
+// The fake is the same code on both systems: its rows run in the Linux build only, each case
+// under Wine costing a program start.
+using Kinds = ::testing::Types<WindowsKind>;
 #else
 using Kinds = ::testing::Types<QtKind, EpollKind, FakeKind>;
 #endif
