@@ -257,9 +257,9 @@ void TMainForm::ShowError(const std::string& text) {
 void TMainForm::showHeldErrorBoxes() {
   holdingErrorBoxes_ = false;
   if (heldErrorBoxes_.empty()) return;
-  services.loop.post([this, alive = std::weak_ptr<int>(alive_), texts = std::move(heldErrorBoxes_)] {
+  services.loop.post([this, window = lifetime_.token(), texts = std::move(heldErrorBoxes_)] {
     for (const std::string& text : texts)
-      if (alive.lock()) services.desktop.showError(text);
+      if (!window.gone()) services.desktop.showError(text);
   });
   heldErrorBoxes_.clear();
 }

@@ -14,6 +14,7 @@
 #include "device/Frames.h"
 #include "device/HidChooser.h"
 #include "device/HidController.h"
+#include "platform/Lifetime.h"
 #include "ui/CheckBox.h"
 #include "ui/Control.h"
 #include "ui/Form.h"
@@ -278,7 +279,7 @@ class TMainForm {
   std::unique_ptr<settings::IniFile> startupReader_;
   bool holdingErrorBoxes_ = false;
   std::vector<std::string> heldErrorBoxes_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed window
+  platform::Lifetime lifetime_;  // lets posted work see a destroyed window
 
   // ---- Device link: private state and helpers ----
   static constexpr int kLinkPeriodMs = 500;        // the link tick while linked

@@ -8,6 +8,7 @@
 #include "device/HidReader.h"
 #include "device/ProductString.h"
 #include "platform/Diagnostics.h"
+#include "platform/Lifetime.h"
 
 namespace device {
 namespace {
@@ -119,8 +120,8 @@ class Controller final : public HidController {
   }
 
   void postFirstNotice() override {
-    loop_.post([alive = std::weak_ptr<int>(alive_), this] {
-      if (!alive.lock() || handling_) return;
+    loop_.post([controller = lifetime_.token(), this] {
+      if (controller.gone() || handling_) return;
       refresh();
       raiseDeviceChange();
     });
@@ -241,8 +242,8 @@ class Controller final : public HidController {
     if (handling_) return;
     if (!needsRecheck()) {
       // Not from inside its own tick: the timer goes once the tick has returned.
-      loop_.post([this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock() && recheck_ && !needsRecheck()) recheck_.reset();
+      loop_.post([this, controller = lifetime_.token()] {
+        if (!controller.gone() && recheck_ && !needsRecheck()) recheck_.reset();
       });
       return;
     }
@@ -291,9 +292,9 @@ class Controller final : public HidController {
   // wakes the reader late): without a notice of its own the device would stay unlinked until
   // some other device changed.
   HidReader::Gone noticeOfLoss() {
-    return [&loop = loop_, this, alive = std::weak_ptr<int>(alive_)] {
-      loop.post([this, alive] {
-        if (alive.lock()) deviceNodesChanged();
+    return [&loop = loop_, this, controller = lifetime_.token()] {
+      loop.post([this, controller] {
+        if (!controller.gone()) deviceNodesChanged();
       });
     };
   }
@@ -308,7 +309,7 @@ class Controller final : public HidController {
   std::unique_ptr<platform::Timer> recheck_;  // while a device is held elsewhere and none here
   // Handles of the devices given back during the pass now running, by path, for it to take again.
   std::map<std::string, std::unique_ptr<platform::HidHandle>> keptInPass_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // lets posted work see a destroyed controller
+  platform::Lifetime lifetime_;  // lets posted work see a destroyed controller
 };
 
 }  // namespace

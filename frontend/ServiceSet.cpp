@@ -1,10 +1,7 @@
 #include "frontend/ServiceSet.h"
 
-#include <stdexcept>
-
 #include "device/TracingHidBackend.h"
 #include "platform/MergedDeviceNotifier.h"
-#include "platform/linux/FdEventLoop.h"
 #include "platform/linux/IcmpEchoClient.h"
 #include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/LinuxSystem.h"
@@ -18,18 +15,6 @@
 #include "sim/DemoBus.h"
 
 namespace frontend {
-
-namespace {
-
-// The session's end and the reboot are served by the loop itself: both loops the program runs on
-// (its own, and Qt's for the window) watch descriptors.
-platform::linux_::FdEventLoop& descriptorLoop(platform::EventLoop& loop) {
-  auto* fdLoop = dynamic_cast<platform::linux_::FdEventLoop*>(&loop);
-  if (!fdLoop) throw std::invalid_argument("the Linux services need a loop that watches file descriptors");
-  return *fdLoop;
-}
-
-}  // namespace
 
 struct ServiceSet::Impl {
   platform::linux_::LinuxClock clock;
@@ -74,20 +59,20 @@ ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Imp
 
 ServiceSet::~ServiceSet() = default;
 
-platform::linux_::LinuxSessionEnd& ServiceSet::linuxSessionEnd(platform::EventLoop& loop) {
-  if (!impl_->sessionEnd) impl_->sessionEnd = std::make_unique<platform::linux_::LinuxSessionEnd>(descriptorLoop(loop));
+platform::linux_::LinuxSessionEnd& ServiceSet::linuxSessionEnd(platform::linux_::FdEventLoop& loop) {
+  if (!impl_->sessionEnd) impl_->sessionEnd = std::make_unique<platform::linux_::LinuxSessionEnd>(loop);
   return *impl_->sessionEnd;
 }
 
-app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop& desktop,
+app::Services ServiceSet::services(platform::linux_::FdEventLoop& loop, platform::Desktop& desktop,
                                    platform::SessionEnd* sessionEnd) {
   Impl& i = *impl_;
-  if (!i.reboot) i.reboot = std::make_unique<platform::linux_::LogindReboot>(descriptorLoop(loop));
+  if (!i.reboot) i.reboot = std::make_unique<platform::linux_::LogindReboot>(loop);
   if (!i.notifier) {
     // The loop serves the udev monitor itself. The machine's own device changes are noticed also
     // on the simulated bus: the census reads the real adapters, and the adapter watch and the
     // countdown window must hear them change.
-    i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>(descriptorLoop(loop));
+    i.udevNotifier = std::make_unique<platform::linux_::UdevDeviceNotifier>(loop);
     if (i.demo) {
       i.merged = std::make_unique<platform::MergedDeviceNotifier>(*i.demo, *i.udevNotifier);
       i.notifier = i.merged.get();
@@ -95,10 +80,19 @@ app::Services ServiceSet::services(platform::EventLoop& loop, platform::Desktop&
       i.notifier = i.udevNotifier.get();
     }
   }
-  app::Services s{loop,   i.clock,     desktop,   *i.hid,    *i.notifier, i.deviceClasses,
-                  i.echo, i.autostart, *i.reboot, i.process, i.instance, i.fileSync};
-  s.sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop);
-  return s;
+  return {.loop = loop,
+          .clock = i.clock,
+          .desktop = desktop,
+          .hid = *i.hid,
+          .deviceNotifier = *i.notifier,
+          .deviceClasses = i.deviceClasses,
+          .echo = i.echo,
+          .autostart = i.autostart,
+          .reboot = *i.reboot,
+          .process = i.process,
+          .singleInstance = i.instance,
+          .fileSync = i.fileSync,
+          .sessionEnd = sessionEnd ? sessionEnd : &linuxSessionEnd(loop)};
 }
 
 }  // namespace frontend

@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "app/Services.h"
 #include "platform/SessionEnd.h"
+#include "platform/linux/FdEventLoop.h"
 
 namespace platform::linux_ {
 class LinuxSessionEnd;
@@ -18,13 +19,13 @@ class ServiceSet {
  public:
   explicit ServiceSet(const app::Options& options);
   ~ServiceSet();
-  // The services with the front end's own loop and desktop. `sessionEnd` replaces the Linux
-  // session-end watcher (the headless front end wraps it to log). The loop must be a
-  // platform::linux_::FdEventLoop (std::invalid_argument otherwise).
-  app::Services services(platform::EventLoop& loop, platform::Desktop& desktop,
+  // The services with the front end's own loop and desktop. The loop watches the descriptors of
+  // the udev monitor, the system bus and the signal pipe itself. `sessionEnd` replaces the Linux
+  // session-end watcher (the headless front end wraps it to log).
+  app::Services services(platform::linux_::FdEventLoop& loop, platform::Desktop& desktop,
                          platform::SessionEnd* sessionEnd = nullptr);
   // The Linux session-end watcher on `loop`, made on first use.
-  platform::linux_::LinuxSessionEnd& linuxSessionEnd(platform::EventLoop& loop);
+  platform::linux_::LinuxSessionEnd& linuxSessionEnd(platform::linux_::FdEventLoop& loop);
 
  private:
   struct Impl;

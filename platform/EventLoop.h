@@ -9,11 +9,18 @@
 
 namespace platform {
 
-// A periodic timer whose ticks run on the UI thread. Ticks never queue up: after a busy spell of
-// the thread at most one tick runs, and the period continues from there. A tick never nests into
-// its own timer's running tick: a handler that runs the loop (processPendingEvents,
-// processEventsFor) sees every other timer tick, but not its own; a tick of its own that fell due
-// meanwhile comes once, right after the handler has returned, and the period continues from then.
+// A periodic timer whose ticks run on the UI thread. Every loop keeps one rule of time:
+// - The ticks are due on the period's grid: one interval after the start (creation, or the last
+//   change of interval), and one interval after each due time.
+// - A due tick runs as soon as the thread serves the loop, before any posted work that is still
+//   waiting: a stream of posted work never holds a tick up.
+// - Ticks never queue up: a tick that comes late (the thread was busy) runs once, and the next is
+//   due at the next time on the grid; when that has passed too, one interval after the late tick.
+// - A tick never nests into its own timer: while a tick runs the loop (processPendingEvents,
+//   processEventsFor, a modal box), every other timer ticks and posted work runs, but a tick of
+//   its own timer that falls due meanwhile is dropped; the next comes at the timer's next due
+//   time on the grid after it. A 3000 ms timer whose first tick waits 4 s in the loop ticks at
+//   3000, 9000, 12000 ms.
 class Timer {
  public:
   virtual ~Timer() = default;

@@ -46,9 +46,9 @@ bool TTool::RebootWindows() {
   // whatever a later one hears. A refusal leaves the watch working as before.
   auto answeredAtOnce = std::make_shared<std::optional<bool>>();
   ++rebootsUnanswered_;
-  reboot_.requestReboot([this, window = std::weak_ptr<int>(lifetime_), answeredAtOnce](bool accepted) {
+  reboot_.requestReboot([this, window = lifetime_.token(), answeredAtOnce](bool accepted) {
     *answeredAtOnce = accepted;
-    if (window.expired()) return;
+    if (window.gone()) return;
     if (observer) observer->rebootRequested(accepted);
     --rebootsUnanswered_;
     if (accepted) rebootAccepted_ = true;

@@ -4,6 +4,7 @@
 
 #include "app/ProgramObserver.h"
 #include "platform/EventLoop.h"
+#include "platform/Lifetime.h"
 #include "platform/SystemServices.h"
 #include "ui/Control.h"
 #include "ui/Form.h"
@@ -42,7 +43,7 @@ class TTool {
   bool rebootAccepted_ = false;
   int rebootsUnanswered_ = 0;
   // Answers that come after the window has gone find it expired.
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  platform::Lifetime lifetime_;
   const ui::ComboBox& rebootChoice_;
 };
 

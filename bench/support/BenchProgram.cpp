@@ -44,7 +44,18 @@ BenchProgram::BenchProgram(int adapters, int seconds, BenchLoop loop)
       loop_(makeLoop(loop)),
       desktop_(makeDesktop(loop, log_)),
       hid_(bus_, stats_),
-      services_{*loop_, clock_, *desktop_, hid_, bus_, deviceClasses_, echo_, autostart_, reboot_, process_, instance_, fileSync_} {
+      services_{.loop = *loop_,
+                .clock = clock_,
+                .desktop = *desktop_,
+                .hid = hid_,
+                .deviceNotifier = bus_,
+                .deviceClasses = deviceClasses_,
+                .echo = echo_,
+                .autostart = autostart_,
+                .reboot = reboot_,
+                .process = process_,
+                .singleInstance = instance_,
+                .fileSync = fileSync_} {
   // The demo bus as --simulate runs it, its own bounds included: the soak measures them too.
   watchdogPath_ = bus_.enumerate().at(0).path;
   listAdapters(deviceClasses_, adapters);

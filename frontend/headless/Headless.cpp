@@ -15,7 +15,8 @@
 
 namespace frontend::headless {
 
-int runOn(const app::Options& options, Log& log, platform::EventLoop& loop, const std::function<void()>& serve) {
+int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& loop,
+          const std::function<void()>& serve) {
   platform::linux_::SystemdNotifier systemd;
   app::Program* running = nullptr;
   HeadlessDesktop desktop(log);

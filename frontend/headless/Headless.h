@@ -4,7 +4,7 @@
 
 #include "app/Options.h"
 #include "frontend/headless/Log.h"
-#include "platform/EventLoop.h"
+#include "platform/linux/FdEventLoop.h"
 
 namespace frontend::headless {
 
@@ -14,6 +14,7 @@ int run(const app::Options& options);
 
 // The same on a loop of the caller's (the benchmarks compare loops): `serve` runs the loop until
 // it is told to quit. The caller has logged the start line.
-int runOn(const app::Options& options, Log& log, platform::EventLoop& loop, const std::function<void()>& serve);
+int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& loop,
+          const std::function<void()>& serve);
 
 }  // namespace frontend::headless

@@ -33,7 +33,7 @@ ModelLog::ModelLog(app::TMainForm& main, device::THID& chooser, watch::TTool& to
 }
 
 ModelLog::~ModelLog() {
-  *alive_ = false;
+  lifetime_.end();
   for (ui::Control* control : observed()) control->setObserver(nullptr);
 }
 
@@ -45,8 +45,8 @@ std::vector<ui::Control*> ModelLog::observed() const {
 void ModelLog::later(bool& scheduled, void (ModelLog::*write)()) {
   if (scheduled) return;
   scheduled = true;
-  loop_.post([this, &scheduled, write, alive = alive_] {
-    if (!*alive) return;
+  loop_.post([this, &scheduled, write, log = lifetime_.token()] {
+    if (log.gone()) return;
     scheduled = false;
     (this->*write)();
   });

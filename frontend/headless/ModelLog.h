@@ -10,6 +10,7 @@
 #include "device/HidChooser.h"
 #include "frontend/headless/Log.h"
 #include "platform/EventLoop.h"
+#include "platform/Lifetime.h"
 #include "watch/ToolForm.h"
 
 namespace frontend::headless {
@@ -43,7 +44,7 @@ class ModelLog {
   watch::TTool& tool_;
   platform::EventLoop& loop_;
   Log& log_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;  // lets posted writes see a destroyed log
 
   bool linkScheduled_ = false;
   bool censusScheduled_ = false;

@@ -10,23 +10,6 @@
 namespace frontend::qtcore {
 namespace {
 
-class QtTimer : public platform::Timer {
- public:
-  QtTimer(int interval, std::function<void()> onTick) {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [cb = std::move(onTick)] { cb(); });
-    timer_.start(interval);
-  }
-  void setInterval(int ms) override {
-    if (ms == timer_.interval()) return;
-    timer_.start(ms);  // restarts the wait
-  }
-  int interval() const override { return timer_.interval(); }
-
- private:
-  QTimer timer_;
-};
-
 class QtFdWatch : public platform::linux_::FdWatch {
  public:
   QtFdWatch(int fd, std::function<void(uint32_t)> onReady)
@@ -78,11 +61,16 @@ class QtEventLoop::PostedWork : public QObject {
   explicit PostedWork(QtEventLoop& loop) : loop_(loop) {}
   bool event(QEvent* e) override {
     // The event was made by the posting thread: it is read only under the lock the poster held.
-    std::unique_lock lock(loop_.postedMutex_);
-    if (e->type() != kType) {
-      lock.unlock();
-      return QObject::event(e);
+    bool isWork = false;
+    {
+      const std::lock_guard lock(loop_.postedMutex_);
+      isWork = e->type() == kType;
     }
+    if (!isWork) return QObject::event(e);
+    // A tick that has fallen due goes first: Qt hands out every event posted before it looks at
+    // its own timers again.
+    loop_.timers_.runDue();
+    std::unique_lock lock(loop_.postedMutex_);
     loop_.runOnePosted(lock);
     return true;
   }
@@ -91,7 +79,23 @@ class QtEventLoop::PostedWork : public QObject {
   QtEventLoop& loop_;
 };
 
-QtEventLoop::QtEventLoop() : receiver_(std::make_unique<PostedWork>(*this)) { clock_.start(); }
+QtEventLoop::QtEventLoop()
+    : timers_([this] { return clock_.nsecsElapsed(); },
+              [this](int64_t wakeNs) {
+                if (wakeNs < 0)
+                  wake_.stop();
+                else
+                  wake_.start(static_cast<int>(timers_.msUntil(wakeNs)));
+              }),
+      receiver_(std::make_unique<PostedWork>(*this)) {
+  clock_.start();
+  wake_.setSingleShot(true);
+  wake_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&wake_, &QTimer::timeout, [this] {
+    timers_.woke();
+    timers_.runDue();
+  });
+}
 
 // Work still queued is dropped with its events, as Qt drops a destroyed receiver's.
 QtEventLoop::~QtEventLoop() = default;
@@ -113,10 +117,13 @@ void QtEventLoop::runOnePosted(std::unique_lock<std::mutex>& lock) {
 }
 
 std::unique_ptr<platform::Timer> QtEventLoop::createTimer(int intervalMs, std::function<void()> onTick) {
-  return std::make_unique<QtTimer>(intervalMs, std::move(onTick));
+  return timers_.create(intervalMs, std::move(onTick));
 }
 
-void QtEventLoop::processPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventLoop::processPendingEvents() {
+  timers_.runDue();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtEventLoop::processEventsFor(int ms) {
   if (quitting_) {

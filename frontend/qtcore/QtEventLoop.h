@@ -1,7 +1,9 @@
 #pragma once
-// The UI thread's loop on QtCore, for the window: precise QTimers, queued invocations, and
-// QSocketNotifiers for the descriptors the program watches.
+// The UI thread's loop on QtCore, for the window: the program's timers on one precise QTimer that
+// wakes the loop when they are due, queued invocations, and QSocketNotifiers for the descriptors
+// the program watches.
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <deque>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/LoopTimers.h"
 #include "platform/linux/FdEventLoop.h"
 
 namespace frontend::qtcore {
@@ -20,7 +23,9 @@ class QtEventLoop : public platform::linux_::FdEventLoop {
   // Each piece of work is one event of Qt's queue, so a nested loop (a modal box) serves the ones
   // behind it as it serves any other event. The work itself waits in a queue of the loop's own
   // under a mutex: the poster's writes are seen by the loop thread through that lock, and the
-  // work (what it captured) is always destroyed on the loop thread, never by the poster.
+  // work (what it captured) is always destroyed on the loop thread, never by the poster. The
+  // ticks that have fallen due run before each piece: Qt hands out all posted events queued
+  // before its own timers get a turn.
   void post(std::function<void()> work) override;
   std::unique_ptr<platform::Timer> createTimer(int intervalMs, std::function<void()> onTick) override;
   void processPendingEvents() override;
@@ -44,6 +49,8 @@ class QtEventLoop : public platform::linux_::FdEventLoop {
   void runOnePosted(std::unique_lock<std::mutex>& lock);
 
   QElapsedTimer clock_;
+  QTimer wake_;  // single-shot, armed for the timers' next wake-up
+  platform::LoopTimers timers_;
   std::atomic<bool> quitting_{false};
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;

@@ -58,8 +58,18 @@ WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& l
     i.tracing = std::make_unique<device::TracingHidBackend>(*hid);
     hid = i.tracing.get();
   }
-  i.services.reset(new app::Services{loop, i.clock, desktop, *hid, *notifier, i.deviceClasses, i.echo, i.autostart,
-                                     i.reboot, i.process, i.instance, i.fileSync});
+  i.services.reset(new app::Services{.loop = loop,
+                                     .clock = i.clock,
+                                     .desktop = desktop,
+                                     .hid = *hid,
+                                     .deviceNotifier = *notifier,
+                                     .deviceClasses = i.deviceClasses,
+                                     .echo = i.echo,
+                                     .autostart = i.autostart,
+                                     .reboot = i.reboot,
+                                     .process = i.process,
+                                     .singleInstance = i.instance,
+                                     .fileSync = i.fileSync});
 }
 
 WindowsServices::~WindowsServices() = default;

@@ -5,29 +5,11 @@
 #include <condition_variable>
 
 namespace platform::fake {
+namespace {
+constexpr int64_t kNsPerMs = 1'000'000;
+}
 
-class FakeEventLoop::FakeTimer : public Timer {
- public:
-  FakeTimer(FakeEventLoop& loop, int interval, std::function<void()> onTick)
-      : loop_(loop), interval_(interval), due_(loop.now_ + interval), onTick_(std::move(onTick)) {}
-  ~FakeTimer() override { std::erase(loop_.timers_, this); }
-
-  void setInterval(int ms) override {
-    if (ms == interval_) return;
-    interval_ = ms;
-    due_ = loop_.now_ + ms;
-  }
-  int interval() const override { return interval_; }
-
-  FakeEventLoop& loop_;
-  int interval_;
-  int64_t due_;
-  std::function<void()> onTick_;
-  uint64_t serial_ = 0;  // creation order breaks ties between timers due at the same time
-  bool ticking_ = false;  // its tick runs now: a loop run inside that tick leaves this timer out
-};
-
-FakeEventLoop::FakeEventLoop() = default;
+FakeEventLoop::FakeEventLoop() : timers_([this] { return now_ * kNsPerMs; }, nullptr) {}
 FakeEventLoop::~FakeEventLoop() = default;
 
 void FakeEventLoop::post(std::function<void()> work) {
@@ -44,58 +26,44 @@ bool FakeEventLoop::waitForPosted(int timeoutMs) {
 }
 
 std::unique_ptr<Timer> FakeEventLoop::createTimer(int intervalMs, std::function<void()> onTick) {
-  auto timer = std::make_unique<FakeTimer>(*this, intervalMs, std::move(onTick));
-  static uint64_t serial = 0;
-  timer->serial_ = ++serial;
-  timers_.push_back(timer.get());
-  return timer;
+  return timers_.create(intervalMs, [this, onTick = std::move(onTick)] {
+    ++running_;
+    onTick();
+    --running_;
+  });
+}
+
+std::function<void()> FakeEventLoop::takePosted() {
+  std::lock_guard lock(m_);
+  if (posted_.empty()) return {};
+  std::function<void()> work = std::move(posted_.front());
+  posted_.pop_front();
+  return work;
 }
 
 void FakeEventLoop::processPendingEvents() {
+  // The due ticks first, then one piece of posted work, and again: a tick never waits behind
+  // work posted before it fell due, however much of it there is.
   for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(m_);
-      if (posted_.empty()) break;
-      work = std::move(posted_.front());
-      posted_.pop_front();
+    const bool ticked = timers_.runDue();
+    std::function<void()> work = takePosted();
+    if (!work) {
+      if (ticked) continue;  // a tick that took time may have let another fall due
+      break;
     }
+    ++running_;
     work();
+    --running_;
   }
-  // Timers already due at the current time tick too, as a real loop would deliver them.
-  while (FakeTimer* t = nextDue(now_)) fire(t);
-}
-
-FakeEventLoop::FakeTimer* FakeEventLoop::nextDue(int64_t until) {
-  FakeTimer* best = nullptr;
-  for (FakeTimer* t : timers_)
-    if (!t->ticking_ && t->due_ <= until && (!best || t->due_ < best->due_ || (t->due_ == best->due_ && t->serial_ < best->serial_)))
-      best = t;
-  return best;
-}
-
-void FakeEventLoop::fire(FakeTimer* timer) {
-  // The next tick is one period after this one; a handler that changes the interval restarts it.
-  timer->due_ = std::max(timer->due_, now_) + timer->interval_;
-  if (timer->due_ <= now_) timer->due_ = now_ + std::max(1, timer->interval_);
-  tick(timer);
-}
-
-void FakeEventLoop::tick(FakeTimer* timer) {
-  timer->ticking_ = true;
-  const uint64_t serial = timer->serial_;
-  timer->onTick_();
-  // The handler may have destroyed its own timer.
-  for (FakeTimer* t : timers_)
-    if (t->serial_ == serial) t->ticking_ = false;
 }
 
 void FakeEventLoop::advance(int64_t ms) {
   const int64_t target = now_ + ms;
   processPendingEvents();
-  while (FakeTimer* t = nextDue(target)) {
-    now_ = std::max(now_, t->due_);
-    fire(t);
+  // From one due time to the next; those of a timer whose tick runs the loop now included, so
+  // that it drops them as they come.
+  for (int64_t due = timers_.nextDueNs(); due >= 0 && due <= target * kNsPerMs; due = timers_.nextDueNs()) {
+    now_ = std::max(now_, (due + kNsPerMs - 1) / kNsPerMs);
     processPendingEvents();
   }
   now_ = std::max(now_, target);
@@ -104,16 +72,7 @@ void FakeEventLoop::advance(int64_t ms) {
 
 void FakeEventLoop::busy(int64_t ms) {
   now_ += ms;
-  std::vector<FakeTimer*> due;
-  for (FakeTimer* t : timers_)
-    if (!t->ticking_ && t->due_ <= now_) due.push_back(t);
-  std::sort(due.begin(), due.end(), [](FakeTimer* a, FakeTimer* b) { return a->due_ < b->due_; });
-  for (FakeTimer* t : due) {
-    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
-    t->due_ = now_ + t->interval_;
-    tick(t);
-  }
-  processPendingEvents();
+  if (running_ == 0) processPendingEvents();
 }
 
 }  // namespace platform::fake

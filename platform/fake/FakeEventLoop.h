@@ -1,12 +1,12 @@
 #pragma once
 // An event loop on virtual time for tests: nothing happens until the test advances the clock.
-// Timers follow the rules of platform::Timer, as Qt's do: a tick never nests into its own timer.
+// Timers keep time by the real loops' own rule (platform::LoopTimers), on virtual time.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/LoopTimers.h"
 
 namespace platform::fake {
 
@@ -26,27 +26,26 @@ class FakeEventLoop : public EventLoop {
 
   // Moves virtual time on by `ms`, running posted work and every timer tick as it falls due.
   void advance(int64_t ms);
-  // The UI thread was busy for `ms`: time moves on with nothing run; afterwards each timer that
-  // fell due ticks once (ticks do not queue up) and its period continues from then.
+  // The UI thread was busy for `ms`: time moves on with nothing run. Called by a test between
+  // runs of the loop, the loop then serves what fell due meanwhile: each timer ticks once, late
+  // (ticks do not queue up). Called inside a handler (a tick that takes long, posted work that
+  // does), the handler goes on: what fell due waits until the loop runs again.
   void busy(int64_t ms);
   // Runs posted work until none is left (work posted from other threads included).
   void drain() { processPendingEvents(); }
   // Waits (real time, up to `timeoutMs`) until some thread has posted work; for reader threads.
   bool waitForPosted(int timeoutMs);
 
-  class FakeTimer;
 
  private:
-  friend class FakeTimer;
-  FakeTimer* nextDue(int64_t until);
-  void fire(FakeTimer* timer);
-  // Runs the timer's handler; meanwhile the timer is not due for runs of the loop inside it.
-  void tick(FakeTimer* timer);
+  // The oldest posted work, or nothing.
+  std::function<void()> takePosted();
 
   std::mutex m_;
   std::deque<std::function<void()>> posted_;
-  std::vector<FakeTimer*> timers_;
   int64_t now_ = 0;
+  LoopTimers timers_;
+  int running_ = 0;  // handlers (ticks, posted work) running now, nested ones included
   bool quitting_ = false;
   std::condition_variable postedCv_;
 };

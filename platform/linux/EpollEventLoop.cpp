@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/Lifetime.h"
 #include "platform/linux/MonotonicClock.h"
 
 namespace platform::linux_ {
@@ -31,53 +32,20 @@ void drainCounter(int fd) {
 
 }  // namespace
 
-struct EpollEventLoop::TimerState {
-  int interval = 0;
-  int64_t dueNs = 0;
-  std::function<void()> onTick;
-  uint64_t serial = 0;
-  bool alive = true;
-  bool ticking = false;
-};
-
-namespace {
-// The latest a tick may come: a twentieth of its interval after it is due (the bound of Qt's
-// default, coarse timers), so that ticks falling due close together can share one wake-up.
-int64_t latestNs(const EpollEventLoop::TimerState& t) { return t.dueNs + t.interval * kNsPerMs / 20; }
-}  // namespace
-
 struct EpollEventLoop::WatchState {
   int fd = -1;
   std::function<void(uint32_t)> onReady;
-  bool alive = true;
-};
-
-class EpollEventLoop::LoopTimer : public Timer {
- public:
-  LoopTimer(EpollEventLoop& loop, std::shared_ptr<TimerState> state) : loop_(loop), state_(std::move(state)) {}
-  ~LoopTimer() override {
-    state_->alive = false;
-    std::erase(loop_.timers_, state_);
-  }
-  void setInterval(int ms) override {
-    ms = std::max(0, ms);
-    if (ms == state_->interval) return;
-    state_->interval = ms;
-    state_->dueNs = loop_.nowNs() + ms * kNsPerMs;
-  }
-  int interval() const override { return state_->interval; }
-
- private:
-  EpollEventLoop& loop_;
-  std::shared_ptr<TimerState> state_;
+  Lifetime::Token watch;  // gone once the watch has ended, also by a callback earlier in a round
 };
 
 class EpollEventLoop::LoopWatch : public FdWatch {
  public:
   LoopWatch(EpollEventLoop& loop, uint64_t id, std::shared_ptr<WatchState> state)
-      : loop_(loop), id_(id), state_(std::move(state)) {}
+      : loop_(loop), id_(id), state_(std::move(state)) {
+    state_->watch = lifetime_.token();
+  }
   ~LoopWatch() override {
-    state_->alive = false;
+    lifetime_.end();
     epoll_ctl(loop_.epoll_, EPOLL_CTL_DEL, state_->fd, nullptr);
     loop_.watches_.erase(id_);
   }
@@ -92,9 +60,13 @@ class EpollEventLoop::LoopWatch : public FdWatch {
   EpollEventLoop& loop_;
   uint64_t id_;
   std::shared_ptr<WatchState> state_;
+  Lifetime lifetime_;
 };
 
-EpollEventLoop::EpollEventLoop() : startNs_(monotonicNs()), watchSerial_(kFirstWatchId) {
+EpollEventLoop::EpollEventLoop()
+    : startNs_(monotonicNs()),
+      timers_([] { return monotonicNs(); }, [this](int64_t wakeNs) { armTimerFd(wakeNs); }),
+      watchSerial_(kFirstWatchId) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) fail("epoll_create1");
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -137,13 +109,7 @@ void EpollEventLoop::post(std::function<void()> work) {
 }
 
 std::unique_ptr<Timer> EpollEventLoop::createTimer(int intervalMs, std::function<void()> onTick) {
-  auto state = std::make_shared<TimerState>();
-  state->interval = std::max(0, intervalMs);
-  state->dueNs = nowNs() + state->interval * kNsPerMs;
-  state->onTick = std::move(onTick);
-  state->serial = ++timerSerial_;
-  timers_.push_back(state);
-  return std::make_unique<LoopTimer>(*this, std::move(state));
+  return timers_.create(intervalMs, std::move(onTick));
 }
 
 std::unique_ptr<FdWatch> EpollEventLoop::watch(int fd, uint32_t events, std::function<void(uint32_t)> onReady) {
@@ -185,17 +151,7 @@ void EpollEventLoop::processEventsFor(int ms) {
   }
 }
 
-void EpollEventLoop::armTimerFd() {
-  // The loop wakes at the latest due time that makes no tick later than it may come, so that
-  // ticks falling due close together share the wake-up. A lone timer ticks on time.
-  int64_t latest = -1;
-  for (const auto& t : timers_)
-    if (latest < 0 || latestNs(*t) < latest) latest = latestNs(*t);
-  int64_t wake = -1;
-  for (const auto& t : timers_)
-    if (t->dueNs <= latest && t->dueNs > wake) wake = t->dueNs;
-  if (wake == armedNs_) return;
-  armedNs_ = wake;
+void EpollEventLoop::armTimerFd(int64_t wake) {
   itimerspec spec{};
   if (wake >= 0) {
     // 0 would disarm the timer: a due time at the clock's very start is taken as 1 ns.
@@ -212,7 +168,6 @@ void EpollEventLoop::iterate(int64_t deadlineNs) {
     std::lock_guard lock(postedMutex_);
     pending = !posted_.empty();
   }
-  armTimerFd();
   int timeout = -1;
   if (pending || deadlineNs == 0) {
     timeout = 0;
@@ -228,28 +183,30 @@ void EpollEventLoop::iterate(int64_t deadlineNs) {
       drainCounter(wake_);
     } else if (id == kTimerId) {
       drainCounter(timerFd_);
-      armedNs_ = -1;  // a fired timerfd is disarmed
+      timers_.woke();  // a fired timerfd is disarmed
     } else {
       const auto it = watches_.find(id);
       if (it == watches_.end()) continue;  // ended by an earlier callback of this round
       const std::shared_ptr<WatchState> w = it->second;
-      if (w->alive) w->onReady(events[i].events);
+      if (!w->watch.gone()) w->onReady(events[i].events);
     }
   }
   runPosted();
-  runDueTimers();
+  timers_.runDue();
 }
 
 void EpollEventLoop::runPosted() {
-  // Only what was queued when the round began: work that posts itself again cannot starve the
-  // timers. One item at a time from the queue, so that a handler that waits (a nested loop) runs
-  // the items behind it in their order.
+  // Only what was queued when the round began, so that the round ends and the descriptors are
+  // served. One item at a time from the queue, so that a handler that waits (a nested loop) runs
+  // the items behind it in their order, and a tick that has fallen due before each: however
+  // long the queue, a tick waits for one item at most.
   size_t count = 0;
   {
     std::lock_guard lock(postedMutex_);
     count = posted_.size();
   }
   for (; count > 0; --count) {
+    timers_.runDue();
     std::function<void()> work;
     {
       std::lock_guard lock(postedMutex_);
@@ -258,33 +215,6 @@ void EpollEventLoop::runPosted() {
       posted_.pop_front();
     }
     work();
-  }
-}
-
-void EpollEventLoop::runDueTimers() {
-  const int64_t now = nowNs();
-  std::vector<std::shared_ptr<TimerState>> due;
-  for (const auto& t : timers_)
-    if (t->dueNs <= now) due.push_back(t);
-  // The tick with the least room first: one that came late to share this wake-up does not hold
-  // up one that is on time (a probe tick before the Heartbeat's).
-  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-    return latestNs(*a) != latestNs(*b) ? latestNs(*a) < latestNs(*b) : a->serial < b->serial;
-  });
-  for (const auto& t : due) {
-    // An earlier handler may have ended this timer or restarted its wait.
-    if (!t->alive || t->dueNs > now) continue;
-    // The next tick one period after this one was due, so a late tick does not shift the beat;
-    // after a busy spell longer than a period, one period from now: ticks never queue up.
-    const int64_t period = t->interval * kNsPerMs;
-    t->dueNs += period;
-    if (t->dueNs <= now) t->dueNs = now + period;
-    // A tick that falls due while its own handler waits in a nested loop is dropped, as Qt drops
-    // it: the handler never runs inside itself.
-    if (t->ticking) continue;
-    t->ticking = true;
-    t->onTick();
-    t->ticking = false;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The UI thread's loop without a toolkit: one epoll set holding a timerfd on the monotonic clock
-// (armed for the earliest timer), an eventfd that work posted from any thread wakes, and the file
+// (armed for the timers' next wake-up), an eventfd that work posted from any thread wakes, and the file
 // descriptors that the program's watches name (the udev monitor, the system bus, the signal pipe), all
 // served by the one thread that runs the loop.
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/LoopTimers.h"
 #include "platform/linux/FdEventLoop.h"
 
 namespace platform::linux_ {
@@ -41,18 +42,16 @@ class EpollEventLoop : public FdEventLoop {
   std::unique_ptr<FdWatch> watch(int fd, uint32_t events, std::function<void(uint32_t)> onReady) override;
   bool rewatch(FdWatch& watch, uint32_t events) override;
 
-  struct TimerState;
   struct WatchState;
 
  private:
-  class LoopTimer;
   class LoopWatch;
   int64_t nowNs() const;
   // Waits until an event is ready or `deadlineNs` (monotonic; -1: no deadline), then serves it.
   void iterate(int64_t deadlineNs);
   void runPosted();
-  void runDueTimers();
-  void armTimerFd();
+  // Arms the timerfd for `wake` (monotonic ns; -1 disarms it).
+  void armTimerFd(int64_t wake);
 
   int epoll_ = -1;
   int wake_ = -1;
@@ -63,9 +62,7 @@ class EpollEventLoop : public FdEventLoop {
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
 
-  std::vector<std::shared_ptr<TimerState>> timers_;
-  uint64_t timerSerial_ = 0;
-  int64_t armedNs_ = -1;
+  LoopTimers timers_;
 
   std::unordered_map<uint64_t, std::shared_ptr<WatchState>> watches_;
   uint64_t watchSerial_ = 0;

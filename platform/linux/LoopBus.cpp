@@ -22,10 +22,10 @@ int msUntil(uint64_t untilUs) {
 }  // namespace
 
 LoopBus::LoopBus(FdEventLoop& loop, std::function<void()> onLost, Which which)
-    : loop_(loop), onLost_(std::move(onLost)), which_(which), self_(std::make_shared<LoopBus*>(this)) {}
+    : loop_(loop), onLost_(std::move(onLost)), which_(which) {}
 
 LoopBus::~LoopBus() {
-  *self_ = nullptr;
+  lifetime_.end();
   close();
 }
 
@@ -52,8 +52,8 @@ void LoopBus::serveSoon() {
     return;
   }
   // Not at once: the caller may be in the middle of its own bookkeeping.
-  loop_.post([self = self_] {
-    if (*self) (*self)->serve();
+  loop_.post([this, bus = lifetime_.token()] {
+    if (!bus.gone()) serve();
   });
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Lifetime.h"
 #include "platform/linux/FdEventLoop.h"
 #include "platform/linux/SdBusLibrary.h"
 
@@ -56,7 +57,7 @@ class LoopBus {
   bool again_ = false;
   bool closeAfterServing_ = false;
   // Posted work that finds this object gone does nothing.
-  std::shared_ptr<LoopBus*> self_;
+  Lifetime lifetime_;
 };
 
 }  // namespace platform::linux_

@@ -1,5 +1,6 @@
 #include "platform/windows/MessageLoop.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform::windows {
@@ -7,53 +8,18 @@ namespace {
 
 constexpr UINT kWorkMessage = WM_APP + 1;
 constexpr UINT kQuitMessage = WM_APP + 2;
+constexpr UINT_PTR kWakeTimer = 1;
 constexpr wchar_t kWindowClass[] = L"KorvelMessageLoop";
+constexpr int64_t kNsPerMs = 1'000'000;
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
-// A SetTimer timer of the loop's window. Windows makes WM_TIMER when the queue holds nothing else
-// and never queues more than one, so ticks do not pile up after a busy spell; a tick that comes
-// while the timer's own handler still runs (in a box it opened) is left out.
-class MessageLoop::WinTimer : public Timer {
- public:
-  WinTimer(MessageLoop& loop, UINT_PTR id, int interval, std::function<void()> onTick)
-      : loop_(loop), id_(id), interval_(interval), onTick_(std::move(onTick)) {
-    SetTimer(loop_.window_, id_, static_cast<UINT>(interval_), nullptr);
-    loop_.timers_[id_] = this;
-  }
-  ~WinTimer() override {
-    KillTimer(loop_.window_, id_);
-    loop_.timers_.erase(id_);
-    if (alive_) *alive_ = false;
-  }
-  void setInterval(int ms) override {
-    if (ms == interval_) return;
-    interval_ = ms;
-    SetTimer(loop_.window_, id_, static_cast<UINT>(interval_), nullptr);  // restarts the wait
-  }
-  int interval() const override { return interval_; }
-
-  void tick() {
-    if (ticking_) return;
-    bool alive = true;
-    alive_ = &alive;
-    ticking_ = true;
-    onTick_();
-    if (!alive) return;  // the handler destroyed its timer
-    ticking_ = false;
-    alive_ = nullptr;
-  }
-
- private:
-  MessageLoop& loop_;
-  const UINT_PTR id_;
-  int interval_;
-  std::function<void()> onTick_;
-  bool ticking_ = false;
-  bool* alive_ = nullptr;
-};
-
-MessageLoop::MessageLoop() {
+MessageLoop::MessageLoop() : timers_(&steadyNs, [this](int64_t wakeNs) { armWake(wakeNs); }) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -81,16 +47,18 @@ LRESULT CALLBACK MessageLoop::windowProc(HWND hwnd, UINT message, WPARAM wParam,
 LRESULT MessageLoop::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kWorkMessage:
+      // A tick that has fallen due goes first, whichever loop (a box's too) takes the messages.
+      timers_.runDue();
       runOnePosted();
       return 0;
     case kQuitMessage:
       PostQuitMessage(0);
       return 0;
-    case WM_TIMER: {
-      const auto it = timers_.find(wParam);
-      if (it != timers_.end()) it->second->tick();
+    case WM_TIMER:
+      if (wParam != kWakeTimer) break;
+      timers_.woke();  // SetTimer would come again at the same interval: armed anew for the next
+      timers_.runDue();
       return 0;
-    }
     default:
       break;
   }
@@ -127,39 +95,58 @@ void MessageLoop::runOnePosted() {
 }
 
 std::unique_ptr<Timer> MessageLoop::createTimer(int intervalMs, std::function<void()> onTick) {
-  return std::make_unique<WinTimer>(*this, nextTimerId_++, intervalMs, std::move(onTick));
+  return timers_.create(intervalMs, std::move(onTick));
 }
 
-bool MessageLoop::dispatch(MSG& msg) {
-  if (msg.message == WM_QUIT) {
-    PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that waits for it
-    return false;
+void MessageLoop::armWake(int64_t wakeNs) {
+  if (wakeNs < 0) {
+    KillTimer(window_, kWakeTimer);
+    return;
   }
-  TranslateMessage(&msg);
-  DispatchMessageW(&msg);
+  // Windows makes it at least USER_TIMER_MINIMUM; the loop's own waits are not bound to that.
+  const int64_t ms = std::clamp<int64_t>(timers_.msUntil(wakeNs), 1, USER_TIMER_MAXIMUM);
+  SetTimer(window_, kWakeTimer, static_cast<UINT>(ms), nullptr);
+}
+
+bool MessageLoop::dispatchQueued(int& exitCode) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      exitCode = static_cast<int>(msg.wParam);
+      return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
   return true;
 }
 
+void MessageLoop::waitForWork(int64_t deadlineNs) {
+  const int64_t wake = timers_.wakeNs();
+  int64_t until = deadlineNs;
+  if (wake >= 0 && (until < 0 || wake < until)) until = wake;
+  const DWORD timeout =
+      until < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(timers_.msUntil(until), INFINITE - 1));
+  if (timeout == 0) return;
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 void MessageLoop::processPendingEvents() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    if (!dispatch(msg)) return;
+  timers_.runDue();
+  int exitCode = 0;
+  if (!dispatchQueued(exitCode)) PostQuitMessage(exitCode);  // for the loop that waits for it
 }
 
 void MessageLoop::processEventsFor(int ms) {
-  const int64_t end = nowMs() + ms;
+  const int64_t end = steadyNs() + std::max(0, ms) * kNsPerMs;
   for (;;) {
     processPendingEvents();
-    const int64_t left = end - nowMs();
-    if (left <= 0 || quitting_) return;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (steadyNs() >= end || quitting_) return;
+    waitForWork(end);
   }
 }
 
-int64_t MessageLoop::nowMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t MessageLoop::nowMs() const { return steadyNs() / kNsPerMs; }
 
 void MessageLoop::quit() {
   quitting_ = true;
@@ -167,12 +154,11 @@ void MessageLoop::quit() {
 }
 
 int MessageLoop::run() {
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+  for (int exitCode = 0;;) {
+    timers_.runDue();
+    if (!dispatchQueued(exitCode)) return exitCode;
+    waitForWork(-1);
   }
-  return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
 }
 
 void MessageLoop::onMessage(UINT message, MessageHandler handler) { handlers_[message] = std::move(handler); }

@@ -1,9 +1,15 @@
 #pragma once
 // The UI thread's event loop on the thread's Windows message queue. A hidden top-level window of
-// its own receives the posted work, the timers' WM_TIMER and the messages that Windows broadcasts
-// to top-level windows only (WM_DEVICECHANGE, WM_QUERYENDSESSION): the platform's services hook
-// into those through onMessage(). Modal boxes run their own message loop, so timers and posted
-// work go on while one is open.
+// its own receives the posted work, the WM_TIMER that wakes it for the program's timers and the
+// messages that Windows broadcasts to top-level windows only (WM_DEVICECHANGE,
+// WM_QUERYENDSESSION): the platform's services hook into those through onMessage(). Modal boxes
+// run their own message loop, so timers and posted work go on while one is open.
+//
+// The timers are the loop's own (platform::LoopTimers), not one SetTimer each: Windows makes a
+// WM_TIMER only when the queue holds nothing else, so a stream of posted work would hold every
+// tick back. Here the due ticks run before each piece of posted work, in whatever loop takes the
+// messages (a box's too); the one SetTimer only wakes a loop that has nothing else to do, and
+// the loop's own waits end at the next due time.
 #include <windows.h>
 
 #include <atomic>
@@ -14,6 +20,7 @@
 #include <optional>
 
 #include "platform/EventLoop.h"
+#include "platform/LoopTimers.h"
 
 namespace platform::windows {
 
@@ -34,7 +41,7 @@ class MessageLoop : public EventLoop {
   void quit() override;
   bool quitting() const override { return quitting_; }
 
-  // Runs the message loop until quit(); returns the exit code that quit left (0).
+  // Runs the message loop until quit(); returns the exit code of the WM_QUIT that ends it (0).
   int run();
 
   // The loop's window.
@@ -45,21 +52,23 @@ class MessageLoop : public EventLoop {
   void onMessage(UINT message, MessageHandler handler);
   void removeMessageHandler(UINT message);
 
-  class WinTimer;
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void runOnePosted();
-  // Dispatches one message taken from the queue; false for WM_QUIT, which is put back.
-  bool dispatch(MSG& msg);
+  void armWake(int64_t wakeNs);
+  // Takes and dispatches what the queue holds; false when it met WM_QUIT, whose exit code is
+  // then in `exitCode`.
+  bool dispatchQueued(int& exitCode);
+  // Sleeps until a message comes, the next tick is due or `deadlineNs` (-1: none) has come.
+  void waitForWork(int64_t deadlineNs);
 
   HWND window_ = nullptr;
   std::mutex postedLock_;
   std::deque<std::function<void()>> posted_;
   bool signalled_ = false;  // a work message is in the queue (under postedLock_)
-  std::map<UINT_PTR, WinTimer*> timers_;
-  UINT_PTR nextTimerId_ = 1;
+  LoopTimers timers_;
   std::map<UINT, MessageHandler> handlers_;
   std::atomic<bool> quitting_{false};
 };

@@ -8,9 +8,8 @@
 #include "app/Program.h"
 #include "frontend/headless/HeadlessDesktop.h"
 #include "frontend/headless/ModelLog.h"
-#include "platform/fake/FakeEventLoop.h"
-#include "platform/fake/FakeServices.h"
 #include "support/RecordingLog.h"
+#include "tests/support/FakePlatform.h"
 
 namespace {
 using frontend::headless::LogLevel;
@@ -28,7 +27,7 @@ struct StubDevice : device::HidDevice {
   bool write(const uint8_t*, size_t) override { return true; }
 };
 
-class ModelLogTest : public ::testing::Test {
+class ModelLogTest : public ::testing::Test, protected korvel_test::FakePlatform {
  protected:
   void SetUp() override {
     process.dir = ::testing::TempDir() + "headless-model-" + std::to_string(::getpid());
@@ -76,20 +75,9 @@ class ModelLogTest : public ::testing::Test {
     }
   }
 
-  platform::fake::FakeEventLoop loop;
-  platform::fake::FakeClock clock;
   RecordingLog log;
-  frontend::headless::HeadlessDesktop desktop{log};
-  platform::fake::EmptyHidBackend hid;
-  platform::fake::FakeDeviceNotifier notifier;
-  platform::fake::FakeDeviceClasses classes;
-  platform::fake::FakeEchoClient echo;
-  platform::fake::FakeAutostart autostart;
-  platform::fake::FakeReboot reboot;
-  platform::fake::FakeProcessInfo process;
-  platform::fake::FakeSingleInstance instance;
-  platform::fake::FakeFileSync fileSync;
-  app::Services services{loop, clock, desktop, hid, notifier, classes, echo, autostart, reboot, process, instance, fileSync};
+  frontend::headless::HeadlessDesktop headlessDesktop{log};
+  app::Services services{makeServices({.desktop = &headlessDesktop})};
   app::Program program{services};
   std::unique_ptr<frontend::headless::ModelLog> modelLog;
 

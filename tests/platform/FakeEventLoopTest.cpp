@@ -63,7 +63,7 @@ TEST(FakeEventLoop, BusySpellGivesOneTickPerTimerNotAQueue) {
 }
 
 // A handler that runs the loop (the probe waiting for its echoes) sees the other timers tick,
-// never its own timer again; the tick that fell due meanwhile comes once, right after it.
+// never its own timer again: its ticks due meanwhile are dropped, and the next comes on its grid.
 TEST(FakeEventLoop, ATimersTickNeverNestsIntoItself) {
   FakeEventLoop loop;
   std::vector<int64_t> starts, ends, others;
@@ -77,12 +77,40 @@ TEST(FakeEventLoop, ATimersTickNeverNestsIntoItself) {
   });
   auto fast = loop.createTimer(1000, [&] { others.push_back(loop.nowMs()); });
   loop.advance(10000);
-  EXPECT_EQ(deepest, 1);
-  EXPECT_EQ(starts, (std::vector<int64_t>{3000, 10000}));
-  EXPECT_EQ(ends, (std::vector<int64_t>{10000, 10000}));
+  EXPECT_EQ(starts, (std::vector<int64_t>{3000}));
   EXPECT_EQ(others, (std::vector<int64_t>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}));
-  loop.advance(3000);  // the period goes on from the late tick
-  EXPECT_EQ(starts, (std::vector<int64_t>{3000, 10000, 13000}));
+  loop.advance(5000);  // 6000 and 9000 were dropped
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(starts, (std::vector<int64_t>{3000, 12000, 15000}));
+  EXPECT_EQ(ends, (std::vector<int64_t>{10000, 12000, 15000}));
+}
+
+// A handler that keeps the thread busy without running the loop is a busy spell: the tick that
+// fell due meanwhile comes once, late, and the grid goes on.
+TEST(FakeEventLoop, ATickThatKeepsTheThreadBusyIsFollowedByOneLateTick) {
+  FakeEventLoop loop;
+  std::vector<int64_t> starts;
+  auto slow = loop.createTimer(3000, [&] {
+    starts.push_back(loop.nowMs());
+    if (starts.size() == 1) loop.busy(4000);
+  });
+  loop.advance(9500);
+  EXPECT_EQ(starts, (std::vector<int64_t>{3000, 7000, 9000}));
+}
+
+TEST(FakeEventLoop, ADueTickRunsBeforePostedWorkThatWaits) {
+  FakeEventLoop loop;
+  std::vector<int64_t> ticks;
+  int pieces = 0;
+  auto timer = loop.createTimer(10, [&] { ticks.push_back(loop.nowMs()); });
+  for (int i = 0; i < 20; ++i)
+    loop.post([&] {
+      ++pieces;
+      loop.busy(4);
+    });
+  loop.drain();  // 80 ms of work
+  EXPECT_EQ(pieces, 20);
+  EXPECT_EQ(ticks, (std::vector<int64_t>{12, 20, 32, 40, 52, 60, 72, 80}));
 }
 
 TEST(FakeEventLoop, PostedWorkRunsInOrderAlsoFromOtherThreads) {

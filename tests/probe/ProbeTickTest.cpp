@@ -202,18 +202,22 @@ TEST_F(ProbeWaitTest, LinkTickKeepsItsPeriodWhileAHostDoesNotAnswer) {
   EXPECT_EQ(lines()[0], " Нет доступа 9.9.9.910:30 ] 21/12/24");
 }
 
-TEST_F(ProbeWaitTest, AProbeLongerThanItsPeriodIsFollowedByTheNextNotEnteredByIt) {
+TEST_F(ProbeWaitTest, AProbeLongerThanItsPeriodDropsTheProbeDueMeanwhile) {
   choose(indexOf("8.8.8.8"));
-  // The first probe takes 4 s: its tick's next run falls due while it still waits. That run comes
-  // once, as soon as the first probe has returned, and its two echoes time out.
+  // The first probe takes 4 s: its tick due at 6000 falls while it still waits, and is dropped;
+  // the next probe comes at 9000, on the period's grid, and its two echoes time out.
   echo.results = {reply(2000), reply(2000), timeout(), timeout()};
   std::vector<int64_t> sentAt;
   echo.onPoll = [&](int) {
     if (sentAt.size() < echo.hosts.size()) sentAt.push_back(loop.nowMs());
   };
   loop.advance(3000);
-  ASSERT_EQ(sentAt.size(), 4u);
-  EXPECT_EQ(std::vector<int64_t>(sentAt.begin(), sentAt.begin() + 3), (std::vector<int64_t>{3000, 5000, 7000}));
+  EXPECT_EQ(loop.nowMs(), 7000);
+  EXPECT_EQ(sentAt, (std::vector<int64_t>{3000, 5000}));
+  loop.advance(1999);
+  EXPECT_EQ(sentAt.size(), 2u);
+  loop.advance(1);
+  EXPECT_EQ(sentAt, (std::vector<int64_t>{3000, 5000, 9000, 10000}));
   ASSERT_EQ(lines().size(), 2u);
   EXPECT_EQ(lines()[0], " Нет доступа 8.8.8.810:30 ] 21/12/24");
   EXPECT_EQ(lines()[1], "8.8.8.8 2000 mc [ 10:30 ] 21/12/24");

@@ -24,12 +24,33 @@ struct FakePlatform {
   platform::fake::FakeSingleInstance instance;
   platform::fake::FakeFileSync fileSync;
 
-  app::Services makeServices() { return makeServices(hid, notifier, deviceClasses); }
-  // The same with another HID bus, device monitor or device-class layer (a simulated bus, a real
-  // layer over a test bed).
+  // What a test puts in the place of the fakes: a simulated bus, a real layer over a test bed,
+  // the front end's own desktop, the system's autostart.
+  struct Instead {
+    platform::Desktop* desktop = nullptr;
+    platform::HidBackend* hid = nullptr;
+    platform::DeviceNotifier* deviceNotifier = nullptr;
+    platform::DeviceClasses* deviceClasses = nullptr;
+    platform::Autostart* autostart = nullptr;
+  };
+  app::Services makeServices() { return makeServices(Instead{}); }
+  app::Services makeServices(const Instead& instead) {
+    return {.loop = loop,
+            .clock = clock,
+            .desktop = instead.desktop ? *instead.desktop : desktop,
+            .hid = instead.hid ? *instead.hid : hid,
+            .deviceNotifier = instead.deviceNotifier ? *instead.deviceNotifier : notifier,
+            .deviceClasses = instead.deviceClasses ? *instead.deviceClasses : deviceClasses,
+            .echo = echo,
+            .autostart = instead.autostart ? *instead.autostart : autostart,
+            .reboot = reboot,
+            .process = process,
+            .singleInstance = instance,
+            .fileSync = fileSync};
+  }
   app::Services makeServices(platform::HidBackend& bus, platform::DeviceNotifier& monitor,
                              platform::DeviceClasses& classes) {
-    return {loop, clock, desktop, bus, monitor, classes, echo, autostart, reboot, process, instance, fileSync};
+    return makeServices({.hid = &bus, .deviceNotifier = &monitor, .deviceClasses = &classes});
   }
 };
 

@@ -127,8 +127,7 @@ TEST_F(RunKey, TheProgramNamesTheValueByItsPathCutTo255Characters) {
   fs::create_directories(dir);
   p.process.dir = platform::utf8FromPath(dir);
   p.process.exe = "C:\\" + std::string(150, 'a') + "\\" + std::string(150, 'b') + "\\korvel.exe";
-  app::Services services{p.loop, p.clock, p.desktop, p.hid, p.notifier, p.deviceClasses, p.echo,
-                         autostart, p.reboot, p.process, p.instance, p.fileSync};
+  app::Services services = p.makeServices({.autostart = &autostart});
   app::Program program(services);
   ASSERT_TRUE(program.start());
   program.MainForm()->CheckBox2.userClick();
