@@ -5,13 +5,17 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/Program.h"
+#include "platform/Files.h"
 #include "platform/windows/OverlappedHidHandle.h"
+#include "tests/support/FakePlatform.h"
 
 namespace {
 namespace pw = platform::windows;
@@ -108,6 +112,56 @@ TEST_F(HidWrite, AWriteToADeviceThatWentFailsAtOnce) {
   CloseHandle(pipe.device);
   pipe.device = INVALID_HANDLE_VALUE;
   EXPECT_LT(timedWrite(-1), bound);
+}
+
+// One watchdog whose output reports no one takes: each open gives a new pipe no one reads.
+class StuckWatchdogBus : public platform::HidBackend {
+ public:
+  ~StuckWatchdogBus() override {
+    for (HANDLE device : deviceEnds) CloseHandle(device);
+  }
+  std::vector<platform::HidInterfaceInfo> enumerate() override {
+    return {{"stuck", "HID KORVEL", platform::HidCaps{65, 65, 0}}};
+  }
+  std::unique_ptr<platform::HidHandle> open(const std::string&) override {
+    const Pipe pipe = makePipe();
+    deviceEnds.push_back(pipe.device);
+    return pw::overlappedHidHandle(pipe.host);
+  }
+  std::vector<HANDLE> deviceEnds;
+};
+
+// The program over such a device: every frame fails after the bound, and the program goes on,
+// linked, tick after tick.
+TEST(HidWriteInTheProgram, AWatchdogThatTakesNoReportHoldsEachTickOnlyForTheBound) {
+  korvel_test::FakePlatform p;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvel-stuck-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(dir);
+  p.process.dir = platform::utf8FromPath(dir);
+  StuckWatchdogBus bus;
+  auto services = p.makeServices(bus, p.notifier, p.deviceClasses);
+  const Clock::duration bound = std::chrono::milliseconds(pw::kHidWriteTimeoutMs);
+  {
+    app::Program program(services);
+    ASSERT_TRUE(program.start());
+    p.loop.drain();
+    // The link's first tick: ReadSettings, ReadStatistics and a Heartbeat, each held for the bound.
+    auto start = Clock::now();
+    p.loop.advance(500);
+    auto took = Clock::now() - start;
+    EXPECT_GE(took, 3 * bound - 150ms);
+    EXPECT_LT(took, 3 * bound + 1s);
+    EXPECT_TRUE(program.MainForm()->DeviceLinked);
+    // The next tick's Heartbeat, once more for the bound and no longer.
+    start = Clock::now();
+    p.loop.advance(500);
+    took = Clock::now() - start;
+    EXPECT_GE(took, bound - 50ms);
+    EXPECT_LT(took, bound + 1s);
+    EXPECT_TRUE(program.MainForm()->DeviceLinked);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
