@@ -54,9 +54,9 @@ for preset in "${presets[@]}"; do
       chown -R nobody "$wine_dir"
       build_owner="$(stat -c %u:%g build-windows)"
       chown -R nobody build-windows
-      as_wine_user test -r scripts/wine-env.sh -a -w build-windows || {
-        echo "== tests: windows: nobody cannot reach $PWD (the Windows tests run as nobody): put the" \
-          "clone where others may read it" >&2
+      as_wine_user test -r scripts/wine-env.sh -a -w build-windows -a -w "$wine_dir/tmp" || {
+        echo "== tests: windows: nobody cannot reach $PWD or $wine_dir (the Windows tests run as nobody):" \
+          "put the clone and TMPDIR where others may read them" >&2
         exit 1
       }
     fi

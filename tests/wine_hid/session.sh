@@ -15,7 +15,10 @@ case "$1" in
     wineboot </dev/null >/dev/null 2>"${KORVEL_WINE_LOG:-/dev/null}"
     args=()
     [ "$2" = headless ] && args=(--headless)
-    [ -n "${KORVEL_WINE_ARGS:-}" ] && args+=($KORVEL_WINE_ARGS)
+    if [ -n "${KORVEL_WINE_ARGS:-}" ]; then
+      read -r -a more <<<"$KORVEL_WINE_ARGS"
+      args+=("${more[@]}")
+    fi
     (
       cd "$work/app" && wine korvel.exe "${args[@]}" </dev/null >"$work/out.log" 2>&1
       echo "exit $?" >"$work/exit"
