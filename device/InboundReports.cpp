@@ -82,7 +82,9 @@ void TMainForm::BitBtn3Click() {
     ShowError("Cannot create file \"" + *name + "\". " + std::strerror(errno));
     return;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  // The flush is asked for on its own: Windows' C library can take a failed last flush for a
+  // good close (seen with a full disk).
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
   const int writeErrno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed)

@@ -27,7 +27,12 @@ korvel_wine_ready() {
       # Wine draws the windows' frames itself: with no window manager on the display, a window
       # left to one waits two seconds for it each time it is hidden.
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null 9>&-
-    elif wineserver -p60 >/dev/null 2>&1 </dev/null 9>&-; then
+      # The server writes the registry out when it ends (otherwise only now and then): copies of
+      # the prefix (the HID tests make them) then start from the whole of it.
+      wineserver -k >/dev/null 2>&1 </dev/null 9>&- || true
+      wineserver -w >/dev/null 2>&1 </dev/null 9>&- || true
+    fi
+    if wineserver -p60 >/dev/null 2>&1 </dev/null 9>&-; then
       wineboot >/dev/null 2>&1 </dev/null 9>&-
     fi
   ) 9>"$parent/.lock"

@@ -8,6 +8,7 @@ extern "C" {
 }
 #include <setupapi.h>
 
+#include "platform/windows/OverlappedHidHandle.h"
 #include "platform/windows/Wide.h"
 
 namespace platform::windows {
@@ -56,7 +57,14 @@ class OverlappedHidHandle : public HidHandle {
     DWORD written = 0;
     if (!WriteFile(device_, data, static_cast<DWORD>(length), nullptr, &ov) && GetLastError() != ERROR_IO_PENDING)
       return -1;
-    if (!GetOverlappedResult(device_, &ov, &written, TRUE)) return -1;
+    if (WaitForSingleObject(writeDone_, kHidWriteTimeoutMs) != WAIT_OBJECT_0) {
+      // The device takes no output report: the write is called off, and its end waited for, before
+      // the OVERLAPPED and the caller's report go. A write that ended meanwhile still counts.
+      CancelIoEx(device_, &ov);
+      if (!GetOverlappedResult(device_, &ov, &written, TRUE)) return -1;
+      return static_cast<long>(written);
+    }
+    if (!GetOverlappedResult(device_, &ov, &written, FALSE)) return -1;
     return static_cast<long>(written);
   }
 
@@ -95,6 +103,8 @@ class OverlappedHidHandle : public HidHandle {
 };
 
 }  // namespace
+
+std::unique_ptr<HidHandle> overlappedHidHandle(HANDLE device) { return std::make_unique<OverlappedHidHandle>(device); }
 
 std::vector<HidInterfaceInfo> HidDllBackend::enumerate() {
   std::vector<HidInterfaceInfo> found;

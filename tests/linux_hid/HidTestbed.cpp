@@ -24,8 +24,8 @@ Plugged HidTestbed::plugUsb(int n, const std::string& product, const std::string
   gchar* intf = umockdev_testbed_add_device(bed_, "usb", ifName.c_str(), usb, "bInterfaceClass", "03", nullptr,
                                             "DEVTYPE", "usb_interface", nullptr);
   const std::string hidSysname = "0003:16C0:05DF.000" + std::to_string(n + 1);
-  gchar* hid =
-      umockdev_testbed_add_device(bed_, "hid", hidSysname.c_str(), intf, nullptr, "HID_NAME", hidName.c_str(), nullptr);
+  gchar* hid = umockdev_testbed_add_device(bed_, "hid", hidSysname.c_str(), intf, nullptr, "HID_NAME", hidName.c_str(),
+                                           "HID_ID", "0003:000016C0:000005DF", nullptr);
   Plugged p = addHidraw(n, {usb, intf, hid}, hid, descriptor);
   g_free(usb);
   g_free(intf);

@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
 // of its own, which must not reach the line beside the separator asked for.
 TEST(GeneralFormatUnderALocale, OnlyTheSeparatorAskedForIsWritten) {
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-  if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) GTEST_SKIP() << "no Russian locale on this machine";
+  // The name as glibc and as Windows' C library know it.
+  if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && !std::setlocale(LC_NUMERIC, "Russian_Russia.1251"))
+    GTEST_SKIP() << "no Russian locale on this machine";
   const std::string dot = watch::formatGeneral(15.5, ".");
   const std::string comma = watch::formatGeneral(1.5e-7, ",");
   std::setlocale(LC_NUMERIC, before.c_str());

@@ -212,12 +212,19 @@ TEST_F(SaveStatistics, AFileThatCannotBeCreatedGivesAnErrorNamingItAndKeepsTheLi
 }
 
 TEST_F(SaveStatistics, AFullDiskIsReportedAsAnError) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // A device that takes no byte: Linux's full device, which Wine also shows on its Z: drive.
+#ifdef _WIN32
+  const std::string full = "Z:\\dev\\full";
+#else
+  const std::string full = "/dev/full";
+#endif
+  // Wine tells no attributes of a device, so it is looked for by opening it.
+  if (!std::ofstream(full, std::ios::binary | std::ios::app).is_open()) GTEST_SKIP() << "no " << full;
   deliver(StatisticsRecord(24, 3, 5, 7, 9));
-  choose("/dev/full");
+  choose(full);
   f.BitBtn3Click();
   ASSERT_EQ(rig.desktop.errors.size(), 1u);
-  EXPECT_NE(rig.desktop.errors[0].find("/dev/full"), std::string::npos);
+  EXPECT_NE(rig.desktop.errors[0].find(full), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Refused writes on Windows: the read-only attribute of a file. A folder's read-only attribute
-// does not keep files out of it, so a folder is reported as not refusing.
+// Refused writes on Windows: the read-only attribute of a file, and for a folder (whose read-only
+// attribute keeps no file out) an access list that lets everyone read and list it, and no more.
 #include <windows.h>
+// After windows.h:
+#include <sddl.h>
 
 #include "../SettingsFixture.h"
 
@@ -18,15 +20,33 @@ bool refusesWrites(const fs::path& path) {
   if (folder) DeleteFileW(probe.c_str());
   return false;
 }
+
+// Replaces the folder's access list by the one `sddl` describes. (Wine applies the list of
+// SetFileSecurityW to the folder's Unix modes; its SetNamedSecurityInfoW reports success and
+// changes nothing.)
+void setFolderAccess(const fs::path& folder, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return;
+  SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, sd);
+  LocalFree(sd);
+}
 }  // namespace
 
 bool makeUnwritable(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+  if (fs::is_directory(path)) {
+    setFolderAccess(path, L"D:P(A;OICI;GRGX;;;WD)");
+  } else {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+  }
   return refusesWrites(path);
 }
 
 void makeWritable(const fs::path& path) {
+  if (fs::is_directory(path)) {
+    setFolderAccess(path, L"D:P(A;OICI;GA;;;WD)");
+    return;
+  }
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
 }
