@@ -94,7 +94,7 @@ struct PackageCase {
 TEST_F(DebianPackages, EachHoldsItsOwnFilesAndDependsOnWhatItsProgramsLink) {
   const std::vector<PackageCase> cases = {
       {"korvel-headless", headless_test::headlessFiles(KORVEL_SOURCE_DIR), {"libsystemd0", "libudev1"}, {"libqt6", "korvel"}},
-      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "qt6-translations-l10n", "korvel-headless (= "}, {}},
+      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "qt6-translations-l10n", "fonts-liberation2", "korvel-headless (= "}, {}},
   };
   EXPECT_EQ(packages.size(), cases.size());
   for (const PackageCase& c : cases) {
@@ -144,7 +144,10 @@ TEST_F(DebianPackages, SystemUnitPassesSystemdVerifyAndItsSecurityScoreStaysLow)
     const QString target = units + "/" + it.fileName();
     if (!QFile::exists(target) && !QFileInfo(path).isSymLink()) QFile::copy(path, target);
   }
-  const Ran verify = run("systemd-analyze", {"verify", "--root=" + headless->root, "korvel-headless.service"});
+  // The unit's Documentation= is looked up with man: the package's own page.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MANPATH", headless->root + "/usr/share/man");
+  const Ran verify = run("systemd-analyze", {"verify", "--root=" + headless->root, "korvel-headless.service"}, env);
   EXPECT_EQ(verify.code, 0) << text(verify);
   // Unknown keys and values that cannot be parsed are only warnings: none may be there.
   EXPECT_FALSE((verify.out + verify.err).contains("korvel-headless.service")) << text(verify);
@@ -159,10 +162,12 @@ TEST_F(DebianPackages, SystemUnitPassesSystemdVerifyAndItsSecurityScoreStaysLow)
   std::printf("systemd-analyze security: %s\n", score.captured(1).toUtf8().constData());
 }
 
+// Every tag lintian knows, the pedantic ones and the hints among them: a new one fails the test.
 // An override inside a package would hide a tag from this check; each one must say why it is right.
-TEST_F(DebianPackages, LintianFindsNoErrorAndNoWarning) {
+TEST_F(DebianPackages, LintianFindsNoTagAtAll) {
   for (const Package& package : packages) {
-    const Ran lintian = run("lintian", {"--fail-on", "error,warning", package.deb});
+    const Ran lintian = run("lintian", {"--pedantic", "-I", "--fail-on", "error,warning,info,pedantic", package.deb});
+    EXPECT_EQ(lintian.out.trimmed(), "") << package.deb.toStdString();
     EXPECT_EQ(lintian.code, 0) << package.deb.toStdString() << "\n" << text(lintian);
     for (const QString& overrides : files(package, "usr/share/lintian/overrides", "*")) {
       QFile file(overrides);
