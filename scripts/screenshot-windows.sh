@@ -5,7 +5,7 @@
 # with its frame, which Wine draws itself there.
 # Usage: scripts/screenshot-windows.sh [--out FILE] [PROGRAM OPTIONS...]   (e.g. --simulate)
 # Needs the Windows build (cmake --build --preset windows), Wine, Xvfb, trayer, xdotool and
-# imagemagick (scripts/setup.sh installs them).
+# imagemagick (scripts/setup.sh windows test installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=/tmp/korvel-windows.png

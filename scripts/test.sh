@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default)
-bash scripts/setup.sh
+# The test tools, and the Windows toolchain and Wine only for the windows preset.
+bash scripts/setup.sh test $(printf '%s\n' "${presets[@]}" | grep -x windows || true)
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 wine_dir=""
