@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   // A termination signal that comes while the program starts waits for the end-of-session path.
   platform::linux_::holdEndSignals();
   app::Options options = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
+  if (const std::optional<int> code = app::answerWithoutRunning(options, "korvel-headless")) return *code;
   options.headless = true;
   return frontend::headless::run(options);
 }

@@ -249,6 +249,7 @@ TEST_F(DebianPackages, EveryProgramHasItsManualPageWithEveryOptionOfItsHelp) {
       // The packaged program's own --help: each option it lists is an entry of OPTIONS.
       const Ran help = run(program, {"--help"});
       ASSERT_EQ(help.code, 0) << text(help);
+      EXPECT_TRUE(help.out.startsWith("Usage: " + name + " [OPTIONS]\n")) << help.out.toStdString();
       const QStringList options = helpOptions(help.out);
       EXPECT_TRUE(options.contains("-h, --help")) << help.out.toStdString();
       const QString optionSection = section(man.out, "OPTIONS");
@@ -259,9 +260,13 @@ TEST_F(DebianPackages, EveryProgramHasItsManualPageWithEveryOptionOfItsHelp) {
           {"SYNOPSIS", {name + " [OPTIONS]"}},
           {"SIGNALS", {"SIGTERM", "SIGHUP", "SIGINT", "shutdown notice", "exit status 0"}},
           {"EXIT STATUS", {"0", "2", "--ping"}},
-          {"ENVIRONMENT", {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "KORVEL_SIM_WATCHDOGS"}},
+          {"DESCRIPTION", {"korvel.service runs korvel-headless", "korvel-headless.service", "/var/lib/korvel/KV.ini"}},
+          {"ENVIRONMENT", {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "/run/user/UID", "/tmp/korvel-UID", "without the lock",
+                           "KORVEL_SIM_WATCHDOGS"}},
           {"FILES", {"korvel/KV.ini", "/usr/lib/udev/rules.d/70-korvel.rules", "\"HID KORVEL\"", "plugdev", "uaccess",
-                     "korvel.service", "/usr/share/applications/" + QFileInfo(QString::fromStdString(headless_test::kDesktopEntry)).fileName()}},
+                     "korvel.service", "/usr/lib/systemd/system/korvel-headless.service", "/var/lib/korvel/KV.ini",
+                     "70-korvel-headless.rules", "50-korvel-reboot.rules", "groupadd --force --system korvel-reboot",
+                     "/usr/share/applications/" + QFileInfo(QString::fromStdString(headless_test::kDesktopEntry)).fileName()}},
           {"SEE ALSO", {"udev(7)"}},
       };
       for (const auto& [heading, texts] : expected) {
