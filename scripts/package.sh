@@ -6,7 +6,7 @@
 #                               window; needs the other). A server: `sudo apt install
 #                               ./build-release/korvel-headless_*.deb`; a desktop: `sudo apt install
 #                               ./build-release/korvel-headless_*.deb ./build-release/korvel_*.deb`.
-#                               Remove with `sudo dpkg -r korvel korvel-headless`.
+#                               Remove with `sudo apt-get purge korvel korvel-headless`.
 #   scripts/package.sh windows  the Windows program: build-windows/korvel-<version>-win32.zip with the
 #                               standalone korvel.exe, and build-windows/korvel-<version>-install.exe,
 #                               the per-user installer (NSIS).

@@ -30,9 +30,9 @@ GROUP[test]="libgtest-dev libgmock-dev umockdev libumockdev-dev libglib2.0-dev p
 # systemd-analyze on the units; the benchmarks draw through xcb)
 GROUP[fuzz]="clang libclang-rt-14-dev"
 GROUP[windows]="g++-mingw-w64-i686-posix mingw-w64-tools googletest wine wine64 wine32:i386 locales
-  xvfb xauth nsis zip"
-# (GoogleTest from its sources, built with the cross compiler; Xvfb as Wine's display; NSIS for
-# the installer, which the tests also build)
+  xvfb xauth trayer nsis zip"
+# (GoogleTest from its sources, built with the cross compiler; Xvfb with trayer as Wine's display
+# and its notification area; NSIS for the installer, which the tests also build)
 GROUP[package]="file lintian"
 GROUP[system]="file debootstrap systemd-container"
 

@@ -13,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default)
-# The test tools, and the Windows toolchain and Wine only for the windows preset.
-bash scripts/setup.sh test $(printf '%s\n' "${presets[@]}" | grep -x windows || true)
+# The Linux tests' tools for the Linux presets, the Windows toolchain and Wine for the windows one.
+bash scripts/setup.sh $(for p in "${presets[@]}"; do [ "$p" = windows ] && echo windows || echo test; done | sort -u)
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 wine_dir=""
