@@ -106,8 +106,9 @@ TEST(Layout, EveryCaptionFitsItsControl) {
       if (widget->isHidden() || widget->objectName().isEmpty()) continue;
       SCOPED_TRACE(widget->objectName().toStdString());
       EXPECT_LE(neededWidth(widget), widget->width());
-      if (!onlyFont.isEmpty() && neededWidth(widget) > 0)
+      if (!onlyFont.isEmpty() && neededWidth(widget) > 0) {
         EXPECT_EQ(QFontInfo(widget->font()).family(), onlyFont);
+      }
     }
   }
   // Each page's caption fits the single tab above the page area.
