@@ -25,9 +25,10 @@ GROUP[build]="build-essential cmake ninja-build pkg-config
 # window in the font it asks for, and Qt's own dialogs in Russian.
 GROUP[test]="libgtest-dev libgmock-dev umockdev libumockdev-dev libglib2.0-dev python3-dbusmock dbus-daemon
   xvfb xauth trayer xdotool imagemagick libxcb1-dev
-  file man-db lintian appstream desktop-file-utils systemd"
+  file man-db lintian appstream desktop-file-utils systemd locales"
 # (the package test: lintian, the manual pages with man, the desktop entry and AppStream metadata,
-# systemd-analyze on the units; the benchmarks draw through xcb)
+# systemd-analyze on the units; the benchmarks draw through xcb; the clock's and the probe's
+# formats under the ru_RU locale)
 GROUP[fuzz]="clang libclang-rt-14-dev"
 GROUP[windows]="g++-mingw-w64-i686-posix mingw-w64-tools googletest wine wine64 wine32:i386 locales
   xvfb xauth trayer nsis zip"
@@ -74,8 +75,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Wine takes the ANSI code page of Windows from the locale: Windows-1251 under ru_RU.
-if [[ " ${groups[*]} " == *" windows "* ]] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+# Wine takes the ANSI code page of Windows from the locale: Windows-1251 under ru_RU; the Linux
+# tests format dates and numbers under it.
+if [[ " ${groups[*]} " == *" windows "* || " ${groups[*]} " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
   echo "setup: making the ru_RU.UTF-8 locale" >&2
   "${SUDO[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
