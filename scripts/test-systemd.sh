@@ -5,7 +5,8 @@
 # simulated device (a drop-in adds --simulate --trace). Checked there:
 #   - installing starts and enables nothing;
 #   - the service runs as the user korvel without capabilities, tells systemd READY=1 and
-#     WATCHDOG=1, and a program that stops (SIGSTOP) is restarted by systemd's watchdog;
+#     WATCHDOG=1, every line of its run reaches the journal as "korvel", and a program that stops
+#     (SIGSTOP) is restarted by systemd's watchdog;
 #   - systemctl stop sends the device DisableWatchdog;
 #   - reinstalling (an upgrade) restarts the running service;
 #   - README's polkit steps work as written, and the service user's own rule allows the reboot only;
@@ -180,7 +181,10 @@ ping1=$(show WatchdogTimestampMonotonic)
 sleep 3  # the program tells systemd every quarter of WatchdogSec (10 s)
 ping2=$(show WatchdogTimestampMonotonic)
 [ "$ping1" != 0 ] && [ "$ping2" -gt "$ping1" ] || fail "systemd hears no WATCHDOG=1 (watchdog timestamps $ping1, $ping2)"
-say "running as korvel without capabilities, READY=1 and WATCHDOG=1 heard, device linked"
+# One name for every line of the run: the program's own journal lines and its standard error's.
+names_in_journal=$(journal "_SYSTEMD_INVOCATION_ID=$invocation" -o export | grep -a '^SYSLOG_IDENTIFIER=' | sort -u)
+[ "$names_in_journal" = SYSLOG_IDENTIFIER=korvel ] || fail "the run's journal lines carry other names than korvel: $names_in_journal"
+say "running as korvel without capabilities, READY=1 and WATCHDOG=1 heard, device linked, every line as korvel"
 
 # ---- A stopped program is restarted by the watchdog -----------------------------------------------
 inside sh -c "kill -STOP $pid"

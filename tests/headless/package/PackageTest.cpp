@@ -128,6 +128,8 @@ TEST_F(DebianPackages, UnitsStartTheProgramWithoutAWindowAndTellSystemdItIsAlive
     const QString body = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(body.contains("\nExecStart=/usr/bin/korvel-headless\n")) << unit;
     EXPECT_TRUE(body.contains("\nType=notify\n")) << unit;
+    // The name the program's own journal lines carry, for the lines of its standard error too.
+    EXPECT_TRUE(body.contains("\nSyslogIdentifier=korvel\n")) << unit;
     EXPECT_TRUE(body.contains(QRegularExpression("\nWatchdogSec=\\d+s\n"))) << unit;
   }
 }
