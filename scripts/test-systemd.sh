@@ -194,10 +194,14 @@ journal -u "$unit" | grep -q "Watchdog timeout" || fail "the restart was not the
 say "the stopped program was ended by systemd's watchdog and restarted"
 
 # ---- Reinstalling (an upgrade) restarts the running service ----------------------------------------
-pid=$(show MainPID)
+# A restart of the package's is a new run of the unit that systemd did not make by itself: its
+# own restarts (of a program that failed) add to NRestarts, one asked for sets it back to 0.
+invocation=$(show InvocationID)
+restarts=$(show NRestarts)
 inside sh -c 'cd /root/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall ./*.deb' >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; die "reinstalling the packages failed"; }
-[ "$(show SubState)" = running ] && [ "$(show MainPID)" != "$pid" ] || fail "the upgrade did not restart the running service"
+[ "$(show SubState)" = running ] && [ "$(show InvocationID)" != "$invocation" ] && [ "$(show NRestarts)" -le "$restarts" ] ||
+  fail "the upgrade did not restart the running service (NRestarts $restarts, then $(show NRestarts))"
 [ "$(inside systemctl is-enabled "$unit")" = enabled ] || fail "the upgrade disabled $unit"
 say "the upgrade restarted the running service and kept it enabled"
 
