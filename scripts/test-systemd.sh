@@ -79,9 +79,13 @@ packages=$(printf '%s\n' systemd systemd-sysv dbus libpam-systemd polkitd $depen
 cache="${KORVEL_TEST_CACHE:-/var/cache/korvel-test}"
 key=$(printf 'bookworm %s\n%s\n' "$mirror" "$packages" | sha256sum | cut -c1-16)
 tree="$cache/bookworm-$key"
+# Trees are made under an exclusive lock and booted under a shared one: a run that makes a new tree
+# (and removes the stale ones) waits for the runs that boot an old one.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock --exclusive 9
 if [ ! -f "$tree/.complete" ]; then
   say "making the Debian 12 tree $tree ($(wc -l <<<"$packages") packages besides the base, from $mirror)"
-  mkdir -p "$cache"
   # Trees of other package lists are stale.
   find "$cache" -mindepth 1 -maxdepth 1 -name 'bookworm-*' ! -name "bookworm-$key" -exec rm -rf {} +
   rm -rf "$tree"
@@ -92,6 +96,7 @@ if [ ! -f "$tree/.complete" ]; then
   rm -f "$tree/var/cache/apt/archives/"*.deb
   touch "$tree/.complete"
 fi
+flock --shared 9
 
 mkdir -p "$work/upper" "$work/overlay" "$work/root"
 mount -t overlay overlay -o "lowerdir=$tree,upperdir=$work/upper,workdir=$work/overlay" "$work/root" ||
@@ -147,7 +152,7 @@ until_inside() {
   return 1
 }
 fail() { journal -u "$unit" -n 40 >&2 || true; die "$*"; }
-# Runs the packages' programs where a running one shows in /proc.
+# The packages' programs that still run, as /proc shows them.
 running_programs() { inside sh -c 'for p in /proc/[0-9]*; do readlink "$p/exe"; done 2>/dev/null | grep korvel || true'; }
 # The program's trace lines of one run of the unit that wrote `bytes`.
 wrote() { journal "_SYSTEMD_INVOCATION_ID=$1" | grep -Eq "^trace [0-9]+ out $2( |\$)"; }
