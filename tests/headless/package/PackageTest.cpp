@@ -166,9 +166,15 @@ TEST_F(DebianPackages, SystemUnitPassesSystemdVerifyAndItsSecurityScoreStaysLow)
 
 // Every tag lintian knows, the pedantic ones and the hints among them: a new one fails the test.
 // An override inside a package would hide a tag from this check; each one must say why it is right.
+// A sanitizer build is built without the hardening (its instrumentation and the hardening get in
+// each other's way) and is never shipped: there, and only there, the hardening tags are expected.
 TEST_F(DebianPackages, LintianFindsNoTagAtAll) {
+  QStringList args = {"--pedantic", "-I", "--fail-on", "error,warning,info,pedantic"};
+  if (!KORVEL_HARDENED)
+    args << "--suppress-tags"
+         << "hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie";
   for (const Package& package : packages) {
-    const Ran lintian = run("lintian", {"--pedantic", "-I", "--fail-on", "error,warning,info,pedantic", package.deb});
+    const Ran lintian = run("lintian", args + QStringList{package.deb});
     EXPECT_EQ(lintian.out.trimmed(), "") << package.deb.toStdString();
     EXPECT_EQ(lintian.code, 0) << package.deb.toStdString() << "\n" << text(lintian);
     for (const QString& overrides : files(package, "usr/share/lintian/overrides", "*")) {
