@@ -62,8 +62,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-std::string usageText() {
-  return "Usage: korvel [OPTIONS]\n"
+std::string usageText(std::string_view program) {
+  return "Usage: " + std::string(program) + " [OPTIONS]\n" +
          "Companion of the Korvel USB watchdog: keeps the device fed with heartbeats, shows its\n"
          "settings and reset statistics, watches the video adapters and a network host.\n"
          "\n"
@@ -81,13 +81,13 @@ std::string usageText() {
          "  -h, --help     print this help and exit\n";
 }
 
-std::optional<int> answerWithoutRunning(const Options& options) {
+std::optional<int> answerWithoutRunning(const Options& options, std::string_view program) {
   if (!options.error.empty()) {
-    std::fprintf(stderr, "korvel: %s\n\n%s", options.error.c_str(), usageText().c_str());
+    std::fprintf(stderr, "%s: %s\n\n%s", std::string(program).c_str(), options.error.c_str(), usageText(program).c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(usageText().c_str(), stdout);
+    std::fputs(usageText(program).c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -2,6 +2,7 @@
 // The program's command-line options.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -19,9 +20,10 @@ struct Options {
 };
 
 Options parseOptions(const std::vector<std::string>& args);
-std::string usageText();
+// `program` is the name the usage line and the error messages give: each program's own.
+std::string usageText(std::string_view program = "korvel");
 // When the options ask for no run (--help, --version, or arguments that cannot be used): prints
 // the answer and gives the process's exit code.
-std::optional<int> answerWithoutRunning(const Options& options);
+std::optional<int> answerWithoutRunning(const Options& options, std::string_view program = "korvel");
 
 }  // namespace app

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds a release of the program and packs it.
 #   scripts/package.sh          two Debian packages, checked with lintian (the script fails on any
-#                               error or warning): build-release/korvel-headless_*.deb (the program
+#                               tag, the pedantic ones and the hints among them): build-release/korvel-headless_*.deb (the program
 #                               without a window, for servers) and build-release/korvel_*.deb (the
 #                               window; needs the other). A server: `sudo apt install
 #                               ./build-release/korvel-headless_*.deb`; a desktop: `sudo apt install
 #                               ./build-release/korvel-headless_*.deb ./build-release/korvel_*.deb`.
-#                               Remove with `sudo dpkg -r korvel korvel-headless`.
+#                               Remove with `sudo apt-get purge korvel korvel-headless`.
 #   scripts/package.sh windows  the Windows program: build-windows/korvel-<version>-win32.zip with the
 #                               standalone korvel.exe, and build-windows/korvel-<version>-install.exe,
 #                               the per-user installer (NSIS).
@@ -15,7 +15,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
-bash scripts/setup.sh
+if [ "${1:-}" = windows ]; then bash scripts/setup.sh windows; else bash scripts/setup.sh package; fi
 version=$(sed -n 's/^project(korvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 if [ "${1:-}" = windows ]; then
@@ -40,8 +40,8 @@ cmake --build "$out" -j "${JOBS:-$(nproc)}" >/dev/null
 rm -f "$out"/*.deb
 (cd "$out" && cpack -G DEB >cpack.log 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
 lint=0
-report="$(lintian --fail-on error,warning "$out"/*.deb 2>&1)" || lint=$?
+report="$(lintian --pedantic -I --fail-on error,warning,info,pedantic "$out"/*.deb 2>&1)" || lint=$?
 # Its note about running as root says nothing about the packages.
 grep -v '^running with root privileges' <<<"$report" >&2 || true
-[ "$lint" -eq 0 ] || { echo "package.sh: lintian found errors or warnings in the packages" >&2; exit 1; }
+[ "$lint" -eq 0 ] || { echo "package.sh: lintian found tags in the packages" >&2; exit 1; }
 ls "$out"/*.deb

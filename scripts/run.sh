@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it; every argument is passed through.
+# Installs what building and running the program needs (scripts/setup.sh build: no test tools),
+# builds the program and starts it; every argument is passed through. A fresh build/ is configured
+# without the tests and benchmarks (scripts/test.sh adds them); one that has them keeps them.
 # With a display ($WAYLAND_DISPLAY or $DISPLAY) the window starts, without one the program runs
 # headless (--headless is added); either way it says which on standard error, and why.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
-cmake --preset default >/dev/null
+with_tests=OFF
+grep -qx 'KORVEL_BUILD_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && with_tests=ON
+cmake --preset default -DKORVEL_BUILD_TESTS=$with_tests -DKORVEL_BUILD_BENCH=$with_tests >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
 
 args=("$@")

@@ -8,7 +8,7 @@
 # on its tray icon has shown the window.
 # Usage: scripts/screenshot-windows.sh [--out FILE] [--hidden-start] [PROGRAM OPTIONS...]   (e.g. --simulate)
 # Needs the Windows build (cmake --build --preset windows), Wine, Xvfb, trayer, xdotool and
-# imagemagick (scripts/setup.sh installs them).
+# imagemagick (scripts/setup.sh windows test installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=/tmp/korvel-windows.png

@@ -5,7 +5,7 @@
 # --main-png it also writes FILE: the main window alone on its statistics page, the picture that
 # README shows (scripts/screenshot.sh --main-png docs/screenshot-main.png --simulate).
 # Needs the build (scripts/run.sh or cmake --build) and Xvfb, trayer, xdotool and imagemagick
-# (scripts/setup.sh installs them).
+# (scripts/setup.sh test installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=/tmp/korvel-shots

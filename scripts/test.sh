@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default)
-bash scripts/setup.sh
+# The Linux tests' tools for the Linux presets, the Windows toolchain and Wine for the windows one.
+bash scripts/setup.sh $(for p in "${presets[@]}"; do [ "$p" = windows ] && echo windows || echo test; done | sort -u)
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 wine_dir=""

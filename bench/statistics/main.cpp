@@ -45,6 +45,8 @@ double microsPerAdd(int lines, int adds, int bound) {
 int main(int argc, char** argv) {
   const bench::Args args(argc, argv, {}, {"--adds"}, "statistics [--adds N]");
   const int adds = static_cast<int>(args.number("--adds", 20000));
+  // The list is timed, never shown: Qt's offscreen platform needs no display (one given wins).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const double small = microsPerAdd(10, adds, 0);
   const double large = microsPerAdd(100000, adds, 0);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // A reader that has gone (`korvel-headless | head`) makes a write fail, never ends the program.
   std::signal(SIGPIPE, SIG_IGN);
   app::Options options = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const std::optional<int> code = app::answerWithoutRunning(options)) return *code;
+  if (const std::optional<int> code = app::answerWithoutRunning(options, "korvel-headless")) return *code;
   options.headless = true;
   return frontend::headless::run(options);
 }

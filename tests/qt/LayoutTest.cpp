@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -93,14 +94,21 @@ int neededWidth(QWidget* widget) {
   return 0;
 }
 
+// Run once with the machine's fonts and once with only the font the package depends on
+// (KORVEL_TEST_FONT names its family; fontconfig is given that font alone), so that a clean
+// desktop that has nothing else shows every caption whole.
 TEST(Layout, EveryCaptionFitsItsControl) {
   QtWindows w;
+  const QString onlyFont = QString::fromUtf8(qgetenv("KORVEL_TEST_FONT"));
   for (QWidget* window : {static_cast<QWidget*>(&w.main), static_cast<QWidget*>(&w.chooser),
                           static_cast<QWidget*>(&w.tool)}) {
     for (QWidget* widget : window->findChildren<QWidget*>()) {
       if (widget->isHidden() || widget->objectName().isEmpty()) continue;
       SCOPED_TRACE(widget->objectName().toStdString());
       EXPECT_LE(neededWidth(widget), widget->width());
+      if (!onlyFont.isEmpty() && neededWidth(widget) > 0) {
+        EXPECT_EQ(QFontInfo(widget->font()).family(), onlyFont);
+      }
     }
   }
   // Each page's caption fits the single tab above the page area.

@@ -94,7 +94,7 @@ struct PackageCase {
 TEST_F(DebianPackages, EachHoldsItsOwnFilesAndDependsOnWhatItsProgramsLink) {
   const std::vector<PackageCase> cases = {
       {"korvel-headless", headless_test::headlessFiles(KORVEL_SOURCE_DIR), {"libsystemd0", "libudev1"}, {"libqt6", "korvel"}},
-      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "qt6-translations-l10n", "korvel-headless (= "}, {}},
+      {"korvel", headless_test::windowFiles(), {"libqt6core6", "libqt6widgets6", "qt6-translations-l10n", "fonts-liberation2", "korvel-headless (= "}, {}},
   };
   EXPECT_EQ(packages.size(), cases.size());
   for (const PackageCase& c : cases) {
@@ -128,6 +128,8 @@ TEST_F(DebianPackages, UnitsStartTheProgramWithoutAWindowAndTellSystemdItIsAlive
     const QString body = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(body.contains("\nExecStart=/usr/bin/korvel-headless\n")) << unit;
     EXPECT_TRUE(body.contains("\nType=notify\n")) << unit;
+    // The name the program's own journal lines carry, for the lines of its standard error too.
+    EXPECT_TRUE(body.contains("\nSyslogIdentifier=korvel-headless\n")) << unit;
     EXPECT_TRUE(body.contains(QRegularExpression("\nWatchdogSec=\\d+s\n"))) << unit;
   }
 }
@@ -144,7 +146,10 @@ TEST_F(DebianPackages, SystemUnitPassesSystemdVerifyAndItsSecurityScoreStaysLow)
     const QString target = units + "/" + it.fileName();
     if (!QFile::exists(target) && !QFileInfo(path).isSymLink()) QFile::copy(path, target);
   }
-  const Ran verify = run("systemd-analyze", {"verify", "--root=" + headless->root, "korvel-headless.service"});
+  // The unit's Documentation= is looked up with man: the package's own page.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MANPATH", headless->root + "/usr/share/man");
+  const Ran verify = run("systemd-analyze", {"verify", "--root=" + headless->root, "korvel-headless.service"}, env);
   EXPECT_EQ(verify.code, 0) << text(verify);
   // Unknown keys and values that cannot be parsed are only warnings: none may be there.
   EXPECT_FALSE((verify.out + verify.err).contains("korvel-headless.service")) << text(verify);
@@ -159,10 +164,18 @@ TEST_F(DebianPackages, SystemUnitPassesSystemdVerifyAndItsSecurityScoreStaysLow)
   std::printf("systemd-analyze security: %s\n", score.captured(1).toUtf8().constData());
 }
 
+// Every tag lintian knows, the pedantic ones and the hints among them: a new one fails the test.
 // An override inside a package would hide a tag from this check; each one must say why it is right.
-TEST_F(DebianPackages, LintianFindsNoErrorAndNoWarning) {
+// A sanitizer build is built without the hardening (its instrumentation and the hardening get in
+// each other's way) and is never shipped: there, and only there, the hardening tags are expected.
+TEST_F(DebianPackages, LintianFindsNoTagAtAll) {
+  QStringList args = {"--pedantic", "-I", "--fail-on", "error,warning,info,pedantic"};
+  if (!KORVEL_HARDENED)
+    args << "--suppress-tags"
+         << "hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie";
   for (const Package& package : packages) {
-    const Ran lintian = run("lintian", {"--fail-on", "error,warning", package.deb});
+    const Ran lintian = run("lintian", args + QStringList{package.deb});
+    EXPECT_EQ(lintian.out.trimmed(), "") << package.deb.toStdString();
     EXPECT_EQ(lintian.code, 0) << package.deb.toStdString() << "\n" << text(lintian);
     for (const QString& overrides : files(package, "usr/share/lintian/overrides", "*")) {
       QFile file(overrides);
@@ -244,6 +257,7 @@ TEST_F(DebianPackages, EveryProgramHasItsManualPageWithEveryOptionOfItsHelp) {
       // The packaged program's own --help: each option it lists is an entry of OPTIONS.
       const Ran help = run(program, {"--help"});
       ASSERT_EQ(help.code, 0) << text(help);
+      EXPECT_TRUE(help.out.startsWith("Usage: " + name + " [OPTIONS]\n")) << help.out.toStdString();
       const QStringList options = helpOptions(help.out);
       EXPECT_TRUE(options.contains("-h, --help")) << help.out.toStdString();
       const QString optionSection = section(man.out, "OPTIONS");
@@ -254,9 +268,13 @@ TEST_F(DebianPackages, EveryProgramHasItsManualPageWithEveryOptionOfItsHelp) {
           {"SYNOPSIS", {name + " [OPTIONS]"}},
           {"SIGNALS", {"SIGTERM", "SIGHUP", "SIGINT", "shutdown notice", "exit status 0"}},
           {"EXIT STATUS", {"0", "2", "--ping"}},
-          {"ENVIRONMENT", {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "KORVEL_SIM_WATCHDOGS"}},
+          {"DESCRIPTION", {"korvel.service runs korvel-headless", "korvel-headless.service", "/var/lib/korvel/KV.ini"}},
+          {"ENVIRONMENT", {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "/run/user/UID", "/tmp/korvel-UID", "without the lock",
+                           "KORVEL_SIM_WATCHDOGS"}},
           {"FILES", {"korvel/KV.ini", "/usr/lib/udev/rules.d/70-korvel.rules", "\"HID KORVEL\"", "plugdev", "uaccess",
-                     "korvel.service", "/usr/share/applications/" + QFileInfo(QString::fromStdString(headless_test::kDesktopEntry)).fileName()}},
+                     "korvel.service", "/usr/lib/systemd/system/korvel-headless.service", "/var/lib/korvel/KV.ini",
+                     "70-korvel-headless.rules", "50-korvel-reboot.rules", "groupadd --force --system korvel-reboot",
+                     "/usr/share/applications/" + QFileInfo(QString::fromStdString(headless_test::kDesktopEntry)).fileName()}},
           {"SEE ALSO", {"udev(7)"}},
       };
       for (const auto& [heading, texts] : expected) {

@@ -18,7 +18,8 @@ inline std::vector<std::string> headlessFiles(const std::string& sourceDir) {
                                     "lib/systemd/system/korvel-headless.service", "lib/sysusers.d/korvel-headless.conf",
                                     "share/polkit-1/rules.d/70-korvel-headless.rules",
                                     "share/korvel/polkit/50-korvel-reboot.rules", "share/man/man1/korvel-headless.1.gz",
-                                    "share/doc/korvel-headless/copyright", "share/doc/korvel-headless/changelog.gz"};
+                                    "share/doc/korvel-headless/copyright", "share/doc/korvel-headless/changelog.gz",
+                                    "share/lintian/overrides/korvel-headless"};
   // The device rule comes with the rule file in the tree.
   if (std::filesystem::exists(sourceDir + "/packaging/udev/70-korvel.rules"))
     files.push_back("lib/udev/rules.d/70-korvel.rules");
