@@ -185,7 +185,7 @@ ping2=$(show WatchdogTimestampMonotonic)
 # One name for every line of the run: the program's own journal lines and its standard error's.
 names_in_journal=$(journal "_SYSTEMD_INVOCATION_ID=$invocation" -o export | grep -a '^SYSLOG_IDENTIFIER=' | sort -u)
 [ "$names_in_journal" = SYSLOG_IDENTIFIER=korvel-headless ] || fail "the run's journal lines carry other names than korvel-headless: $names_in_journal"
-say "running as korvel without capabilities, READY=1 and WATCHDOG=1 heard, device linked, every line as korvel"
+say "running as korvel without capabilities, READY=1 and WATCHDOG=1 heard, device linked, every line as korvel-headless"
 
 # ---- A stopped program is restarted by the watchdog -----------------------------------------------
 inside sh -c "kill -STOP $pid"
