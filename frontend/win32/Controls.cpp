@@ -86,23 +86,20 @@ std::vector<std::string> ListBox::items() const {
   for (int i = 0; i < n; ++i) out.push_back(utf8(itemText(hwnd(), LB_GETTEXTLEN, LB_GETTEXT, i)));
   return out;
 }
-void ListBox::setItems(const std::vector<std::string>& want) {
-  // Only the rows between the common head and the common tail change: lists that grow at one
-  // end stay cheap to repaint.
-  const std::vector<std::string> have = items();
-  size_t head = 0;
-  while (head < have.size() && head < want.size() && have[head] == want[head]) ++head;
-  size_t tail = 0;
-  while (tail < have.size() - head && tail < want.size() - head &&
-         have[have.size() - 1 - tail] == want[want.size() - 1 - tail])
-    ++tail;
-  if (head == have.size() && head == want.size()) return;
-  SendMessageW(hwnd(), WM_SETREDRAW, FALSE, 0);
-  for (size_t i = have.size() - tail; i-- > head;) SendMessageW(hwnd(), LB_DELETESTRING, i, 0);
-  for (size_t i = head; i < want.size() - tail; ++i)
-    SendMessageW(hwnd(), LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(wide(want[i]).c_str()));
-  SendMessageW(hwnd(), WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(hwnd(), nullptr, TRUE);
+void ListBox::insertRow(int index, std::string_view text) {
+  const std::wstring w = wide(text);
+  if (index >= count())
+    SendMessageW(hwnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
+  else
+    SendMessageW(hwnd(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(w.c_str()));
+}
+void ListBox::deleteRow(int index) { SendMessageW(hwnd(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void ListBox::clearRows() { SendMessageW(hwnd(), LB_RESETCONTENT, 0, 0); }
+int ListBox::count() const { return static_cast<int>(SendMessageW(hwnd(), LB_GETCOUNT, 0, 0)); }
+ListBox::Batch::Batch(ListBox& list) : list_(list) { SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0); }
+ListBox::Batch::~Batch() {
+  SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_.hwnd(), nullptr, TRUE);
 }
 void ListBox::setSelected(int index) {
   if (selected() != index) SendMessageW(hwnd(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);

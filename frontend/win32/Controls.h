@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/win32/Wnd.h"
@@ -94,7 +95,24 @@ class ListBox : public Wnd {
     std::function<void(int index)> onSelect;
   };
   bool Create(const Args& args);
-  void setItems(const std::vector<std::string>& items);
+  // The rows change one step at a time, as the model reports its changes: nothing is read back,
+  // and the control redraws what the step changed.
+  void insertRow(int index, std::string_view text);  // at count(): appended (LB_ADDSTRING)
+  void deleteRow(int index);
+  void clearRows();
+  int count() const;
+  // Many steps at once: the control is drawn once, when the batch ends.
+  class Batch {
+   public:
+    explicit Batch(ListBox& list);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    ListBox& list_;
+  };
+  // Every row's text, read back from the control (for tests and logs).
   std::vector<std::string> items() const;
   void setSelected(int index);
   int selected() const;

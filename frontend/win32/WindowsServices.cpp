@@ -42,7 +42,7 @@ WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& l
   platform::HidBackend* hid = nullptr;
   platform::DeviceNotifier* notifier = &i.notifier;
   if (options.simulate) {
-    i.demo = std::make_unique<sim::DemoBus>();
+    i.demo = std::make_unique<sim::DemoBus>(sim::MsClock{}, options.simulatedResets);
     hid = i.demo.get();
     notifier = i.demo.get();
   } else {
