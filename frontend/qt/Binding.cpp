@@ -157,6 +157,13 @@ void Bindings::toggle(ui::Switch& c, ToggleSwitch* w) {
 }
 
 void Bindings::list(ui::ListBox& c, QListWidget* w) {
+  // Each added row makes the view lay out its rows again on the next turn of the loop, and a list
+  // that grows by a line a turn would lay out all of them each time: the program's rows are one
+  // line of text in one font, so their height is the first row's, and the view lays them out a
+  // batch a turn, the rows shown first, so that a line costs the same at 10 rows and at 10,000.
+  w->setUniformItemSizes(true);
+  w->setLayoutMode(QListView::Batched);
+  w->setBatchSize(200);
   // No revision the model can reach next: the first repaint compares every row.
   auto synced = std::make_shared<uint64_t>(c.itemsRevision() + 2);
   auto repaint = [&c, w, synced] {

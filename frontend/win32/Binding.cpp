@@ -12,6 +12,7 @@ void showItemsChange(ListBox& w, const ui::ListBox& list, uint64_t& shown) {
   const std::optional<ui::ListBox::ItemsChange> change = list.changeSince(shown, w.count());
   shown = list.itemsRevision();
   if (!change) return;
+  w.holdRedraw();
   // An emptied list is one step, whatever it held.
   const bool emptied = list.count() == 0;
   std::optional<ListBox::Batch> batch;

@@ -15,6 +15,9 @@ std::wstring itemText(HWND hwnd, UINT lenMsg, UINT textMsg, int i) {
   return w;
 }
 
+// The list's own timer: the end of a held redraw.
+constexpr UINT_PTR kHeldRedrawTimer = 1;
+
 std::optional<LRESULT> handCursor(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETCURSOR && reinterpret_cast<HWND>(wp) == hwnd && LOWORD(lp) == HTCLIENT) {
     SetCursor(LoadCursorW(nullptr, IDC_HAND));
@@ -96,10 +99,31 @@ void ListBox::insertRow(int index, std::string_view text) {
 void ListBox::deleteRow(int index) { SendMessageW(hwnd(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
 void ListBox::clearRows() { SendMessageW(hwnd(), LB_RESETCONTENT, 0, 0); }
 int ListBox::count() const { return static_cast<int>(SendMessageW(hwnd(), LB_GETCOUNT, 0, 0)); }
-ListBox::Batch::Batch(ListBox& list) : list_(list) { SendMessageW(list_.hwnd(), WM_SETREDRAW, FALSE, 0); }
-ListBox::Batch::~Batch() {
-  SendMessageW(list_.hwnd(), WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_.hwnd(), nullptr, TRUE);
+void ListBox::redrawOff() {
+  if (redrawOff_++ == 0) SendMessageW(hwnd(), WM_SETREDRAW, FALSE, 0);
+}
+void ListBox::redrawOn() {
+  if (--redrawOff_ > 0) return;
+  SendMessageW(hwnd(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwnd(), nullptr, TRUE);
+}
+void ListBox::holdRedraw() {
+  const DWORD now = GetTickCount();
+  // The timer's message comes only when no other waits: in a stream that leaves no such moment
+  // the list is drawn at the first step after twice the time.
+  if (held_ && now - heldSince_ >= 2 * kHeldMs) releaseHeldRedraw();
+  // A hidden list draws nothing anyway.
+  if (held_ || !IsWindowVisible(hwnd())) return;
+  held_ = true;
+  heldSince_ = now;
+  redrawOff();
+  SetTimer(hwnd(), kHeldRedrawTimer, kHeldMs, nullptr);
+}
+void ListBox::releaseHeldRedraw() {
+  if (!held_) return;
+  held_ = false;
+  KillTimer(hwnd(), kHeldRedrawTimer);
+  redrawOn();
 }
 void ListBox::setSelected(int index) {
   if (selected() != index) SendMessageW(hwnd(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -112,6 +136,10 @@ void ListBox::onCommand(WORD code) {
   if (i >= 0) onSelect_(i);
 }
 std::optional<LRESULT> ListBox::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == kHeldRedrawTimer) {
+    releaseHeldRedraw();
+    return 0;
+  }
   // A click on the entry already chosen changes no selection, so the list may say nothing; it is
   // still the user's pick of that entry, reported when the button comes up.
   if (msg == WM_LBUTTONDOWN) {

@@ -104,14 +104,19 @@ class ListBox : public Wnd {
   // Many steps at once: the control is drawn once, when the batch ends.
   class Batch {
    public:
-    explicit Batch(ListBox& list);
-    ~Batch();
+    explicit Batch(ListBox& list) : list_(list) { list_.redrawOff(); }
+    ~Batch() { list_.redrawOn(); }
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
    private:
     ListBox& list_;
   };
+  // Before a step: while the list is shown, steps that come in a stream (a line a turn of the
+  // loop) are drawn together, kHeldMs after the first of them, instead of once each: drawing a
+  // shown list costs far more than the step itself.
+  void holdRedraw();
+  static constexpr UINT kHeldMs = 50;
   // Every row's text, read back from the control (for tests and logs).
   std::vector<std::string> items() const;
   void setSelected(int index);
@@ -120,8 +125,15 @@ class ListBox : public Wnd {
   std::optional<LRESULT> onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  void redrawOff();
+  void redrawOn();
+  void releaseHeldRedraw();
+
   std::function<void(int)> onSelect_;
   bool hand_ = false;
+  int redrawOff_ = 0;       // batches and a held redraw that keep the list from being drawn
+  bool held_ = false;       // holdRedraw() keeps it; its timer ends that
+  DWORD heldSince_ = 0;
   bool pressed_ = false;   // the left button went down in the list
   bool reported_ = false;  // and the list reported a new selection since
 };
