@@ -120,3 +120,26 @@ TEST(List, ANewListIsOneBatch) {
 }
 
 }  // namespace
+
+// A shown list draws a stream of changes together: its redraw goes off at the first and comes
+// back on once, a moment later, whatever came meanwhile; a hidden one has nothing to hold.
+TEST(List, AShownListDrawsAStreamOfLinesTogetherAndThenAgainAtOnce) {
+  BoundList b;
+  ShowWindow(b.parent, SW_SHOWNA);
+  b.watch();
+  for (int i = 0; i < 20; ++i) b.model.add("строка " + std::to_string(i));
+  EXPECT_EQ(b.messages[WM_SETREDRAW], 1);
+  EXPECT_EQ(b.messages[LB_ADDSTRING], 20);
+  // The loop's turns: the held redraw ends by the list's own timer.
+  const DWORD until = GetTickCount() + 10 * w32::ListBox::kHeldMs;
+  MSG msg;
+  while (b.messages[WM_SETREDRAW] < 2 && GetTickCount() < until) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
+  EXPECT_EQ(b.messages[WM_SETREDRAW], 2);
+  EXPECT_EQ(b.list->items(), b.model.items());
+  // The next line starts a new stream.
+  b.model.add("ещё");
+  EXPECT_EQ(b.messages[WM_SETREDRAW], 3);
+}
