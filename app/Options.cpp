@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/ListenAddress.h"
 #include "app/MainForm.h"
@@ -33,6 +34,15 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.version = true;
     } else if (a == "--simulate") {
       o.simulate = true;
+    } else if (const std::optional<std::string> resets = valueOf("--simulate-resets", "a number", args, i, o.error)) {
+      char* end = nullptr;
+      const long n = std::strtol(resets->c_str(), &end, 10);
+      if (resets->empty() || *end != '\0' || n < 0 || n > kMaxSimulatedResets) {
+        o.error = "--simulate-resets needs a number from 0 to " + std::to_string(kMaxSimulatedResets);
+        return o;
+      }
+      o.simulate = true;
+      o.simulatedResets = static_cast<int>(n);
     } else if (a == "--trace") {
       o.trace = true;
     } else if (a == "--headless") {
@@ -69,6 +79,9 @@ std::string usageText(std::string_view program) {
          "\n"
          "Options:\n"
          "  --simulate     run on a simulated HID bus with one watchdog device (no hardware needed)\n"
+         "  --simulate-resets N\n"
+         "                 --simulate, the simulated watchdog holding N stored resets (0 to 100000)\n"
+         "                 instead of three: a long statistics list, for benchmarks\n"
          "  --trace        log every report written and received to standard error\n"
          "  --headless     run without a window, logging to standard error\n"
          "  --ping HOST    with --headless: probe HOST every 3 seconds\n"

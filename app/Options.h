@@ -7,10 +7,16 @@
 
 namespace app {
 
+// The most stored resets --simulate-resets gives the simulated watchdog: ten times what the
+// statistics list keeps.
+inline constexpr int kMaxSimulatedResets = 100000;
+
 struct Options {
   bool help = false;
   bool version = false;
   bool simulate = false;  // run on a simulated HID bus with one watchdog device
+  // With simulate: how many stored resets the simulated watchdog holds (its usual three when not set).
+  std::optional<int> simulatedResets;
   bool trace = false;     // log every report written and received to standard error
   bool headless = false;  // no window: log what the window would show
   std::optional<std::string> ping;  // a probe host for the headless mode

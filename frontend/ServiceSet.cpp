@@ -42,7 +42,7 @@ struct ServiceSet::Impl {
 ServiceSet::ServiceSet(const app::Options& options) : impl_(std::make_unique<Impl>()) {
   Impl& i = *impl_;
   if (options.simulate) {
-    i.demo = std::make_unique<sim::DemoBus>();
+    i.demo = std::make_unique<sim::DemoBus>(sim::MsClock{}, options.simulatedResets);
     i.hid = i.demo.get();
   } else {
     i.udevHid = std::make_unique<platform::linux_::UdevHidBackend>();

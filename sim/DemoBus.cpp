@@ -22,6 +22,17 @@ SimWatchdog::Config demoConfig(int n, const MsClock& clock) {
   return config;
 }
 
+// `n` distinct resets, a minute apart, the newest at the end of 2024.
+std::vector<StoredReset> manyResets(int n) {
+  std::vector<StoredReset> resets;
+  resets.reserve(static_cast<size_t>(n));
+  for (int i = n - 1; i >= 0; --i) {
+    const int day = i / 1440, month = day / 28;
+    resets.push_back({2024 - month / 12, 12 - month % 12, 28 - day % 28, 23 - i / 60 % 24, 59 - i % 60});
+  }
+  return resets;
+}
+
 int demoWatchdogCount() {
   const char* value = std::getenv("KORVEL_SIM_WATCHDOGS");
   return value ? std::clamp(std::atoi(value), 1, 4) : 1;
@@ -29,9 +40,11 @@ int demoWatchdogCount() {
 
 }  // namespace
 
-DemoBus::DemoBus(MsClock clock) {
+DemoBus::DemoBus(MsClock clock, std::optional<int> storedResets) {
   for (int n = 0; n < demoWatchdogCount(); ++n) {
-    watchdogs_.push_back(std::make_shared<SimWatchdog>(demoConfig(n, clock)));
+    SimWatchdog::Config config = demoConfig(n, clock);
+    if (n == 0 && storedResets) config.resets = manyResets(*storedResets);
+    watchdogs_.push_back(std::make_shared<SimWatchdog>(std::move(config)));
     watchdogs_.back()->limitHistory(kHistory);
     watchdogs_.back()->setOnCountdownSooner([sooner = countdownSooner_, state = stop_.token().state()] {
       {

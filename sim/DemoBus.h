@@ -1,8 +1,10 @@
 #pragma once
 // The bus that --simulate runs the program on: one watchdog device holding a few stored resets,
 // whose countdown runs on the steady clock. KORVEL_SIM_WATCHDOGS=2 (up to 4) plugs more of them,
-// each with its own firmware version and resets, to try the device chooser.
+// each with its own firmware version and resets, to try the device chooser;
+// --simulate-resets N gives the first one N stored resets.
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,8 +19,10 @@ class DemoBus : public SimHidBus {
   // second. limitHistory() asks for more (or fewer).
   static constexpr size_t kHistory = 256;
 
-  // `clock`: the watchdogs' clock, the steady clock when empty; tests move it on.
-  explicit DemoBus(MsClock clock = {});
+  // `clock`: the watchdogs' clock, the steady clock when empty; tests move it on. `storedResets`:
+  // how many resets the first watchdog holds (its usual three when not given), one a minute apart
+  // going back from 2025, for a long statistics list.
+  explicit DemoBus(MsClock clock = {}, std::optional<int> storedResets = std::nullopt);
   ~DemoBus() override;
 
   SimWatchdog& watchdog() { return *watchdogs_.front(); }

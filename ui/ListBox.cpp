@@ -12,6 +12,16 @@ void ListBox::itemsChanged(ItemsChange change) {
   changed();
 }
 
+std::optional<ListBox::ItemsChange> ListBox::changeSince(uint64_t shown, int rows) const {
+  if (shown == itemsRevision_) return std::nullopt;
+  const ItemsChange& c = lastItemsChange_;
+  const bool one = shown + 1 == itemsRevision_;
+  const bool fits = (c.kind == ItemsChange::Added && rows + c.count == count() && c.index <= rows) ||
+                    (c.kind == ItemsChange::Removed && rows - c.count == count() && c.index + c.count <= rows);
+  if (one && fits) return c;
+  return ItemsChange{ItemsChange::Reset, 0, count()};
+}
+
 void ListBox::setItems(std::vector<std::string> items) {
   items_.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   itemIndex_ = -1;

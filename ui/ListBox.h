@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class ListBox : public Control {
   // Counts the changes of the items (not of the selection); lastItemsChange() is the newest one.
   uint64_t itemsRevision() const { return itemsRevision_; }
   const ItemsChange& lastItemsChange() const { return lastItemsChange_; }
+  // What a view that shows `rows` rows, as the items were at revision `shown`, must do to show
+  // them as they are now: the last change alone when it is the one change since and fits those
+  // rows, Reset (show every item again) otherwise; nothing when nothing changed since.
+  std::optional<ItemsChange> changeSince(uint64_t shown, int rows) const;
 
  private:
   void itemsChanged(ItemsChange change);

@@ -111,4 +111,6 @@ long Child::peakRssKb() const { return statusKb("VmHWM"); }
 
 long Child::rssKb() const { return statusKb("VmRSS"); }
 
+long Child::anonKb() const { return statusKb("RssAnon"); }
+
 }  // namespace bench

@@ -30,6 +30,8 @@ class Child {
   long peakRssKb() const;
   // Its resident memory now (VmRSS), in kB.
   long rssKb() const;
+  // Of that, the anonymous memory (RssAnon: heap, stacks, private copies), in kB.
+  long anonKb() const;
   // Sends SIGTERM and waits for the end: microseconds from the signal until the process is gone,
   // and its exit code in `code` (-1 when a signal ended it).
   int64_t terminate(int& code);

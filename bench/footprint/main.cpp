@@ -15,6 +15,10 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "bench/support/Args.h"
@@ -26,6 +30,7 @@ namespace {
 struct Watched {
   bench::Child& child;
   int64_t firstTickUs = -1;
+  double startCpuMs = 0;  // its CPU time at the first tick
   double cpuMs0 = 0;
 };
 
@@ -39,8 +44,13 @@ void pump(const std::vector<Watched*>& children, bench::Display* display, int64_
     poll(fds.data(), fds.size(), 20);
     for (Watched* w : children)
       w->child.readLines([w](const std::string& line, int64_t at) {
-        if (w->firstTickUs < 0 && line.rfind("trace ", 0) == 0 && line.find(" out ") != std::string::npos)
+        // The program's first report written, or the minimal Windows program's first tick.
+        const bool tick = (line.rfind("trace ", 0) == 0 && line.find(" out ") != std::string::npos) ||
+                          line.rfind("tick ", 0) == 0;
+        if (w->firstTickUs < 0 && tick) {
           w->firstTickUs = at;
+          w->startCpuMs = w->child.cpuMs();
+        }
       });
     if (display) display->windowShownUs();
   }
@@ -49,12 +59,63 @@ void pump(const std::vector<Watched*>& children, bench::Display* display, int64_
 double ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
 double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
+// The Windows program under Wine beside a minimal Windows program with a timer, in the same Wine
+// started before either: the start to the first report written (first tick) and the CPU time
+// that took, then resident and anonymous memory and CPU after `seconds` of linked idle running.
+// False when the Windows build is not there or a program did not start.
+bool measureUnderWine(long seconds) {
+  const std::string build = KORVEL_SOURCE_DIR "/build-windows";
+  const std::string wine = KORVEL_SOURCE_DIR "/scripts/wine-run.sh";
+  const std::string minimal = build + "/bench/minimal-win32.exe";
+  if (!std::filesystem::exists(build + "/korvel.exe") || !std::filesystem::exists(minimal)) return false;
+  // Wine running first, as on a desktop where the program starts.
+  if (std::system(("'" + wine + "' '" + minimal + "' --once >/dev/null 2>&1").c_str()) != 0) return false;
+  // A folder of its own for korvel.exe: its KV.ini lives beside it.
+  std::string folder = (std::filesystem::temp_directory_path() / "korvel-footprint-exe-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return false;
+  std::filesystem::copy_file(build + "/korvel.exe", folder + "/korvel.exe");
+  bool measured = false;
+  {
+    bench::Child minimalProgram(wine, {minimal}, {});
+    Watched small{minimalProgram};
+    pump({&small}, nullptr, bench::steadyUs() + 10'000'000, [&] { return small.firstTickUs >= 0; });
+    bench::Child korvelProgram(wine, {folder + "/korvel.exe", "--simulate", "--trace"}, {});
+    Watched korvel{korvelProgram};
+    const std::vector<Watched*> both = {&small, &korvel};
+    pump(both, nullptr, bench::steadyUs() + 20'000'000, [&] { return korvel.firstTickUs >= 0; });
+    if (small.firstTickUs >= 0 && korvel.firstTickUs >= 0) {
+      pump(both, nullptr, bench::steadyUs() + 2'000'000, [] { return false; });
+      for (Watched* w : both) w->cpuMs0 = w->child.cpuMs();
+      const int64_t from = bench::steadyUs();
+      pump(both, nullptr, from + seconds * 1'000'000, [] { return false; });
+      const double spanMs = ms(bench::steadyUs() - from);
+      auto cpu = [spanMs](const Watched& w) { return (w.child.cpuMs() - w.cpuMs0) / spanMs * 100.0; };
+      auto firstTick = [](const Watched& w) { return ms(w.firstTickUs - w.child.startedUs()); };
+      std::printf("wine startup korvel_first_tick=%.0fms minimal_first_tick=%.0fms start_cpu korvel=%.0fms minimal=%.0fms\n",
+                  firstTick(korvel), firstTick(small), korvel.startCpuMs, small.startCpuMs);
+      std::printf("wine memory korvel=%.1fMB anon=%.1fMB minimal=%.1fMB anon=%.1fMB anon_more=%.1fMB\n",
+                  mb(korvelProgram.rssKb()), mb(korvelProgram.anonKb()), mb(minimalProgram.rssKb()),
+                  mb(minimalProgram.anonKb()), mb(korvelProgram.anonKb() - minimalProgram.anonKb()));
+      std::printf("wine cpu korvel=%.3f%% minimal=%.3f%% seconds=%ld\n", cpu(korvel), cpu(small), seconds);
+      measured = true;
+    } else {
+      std::fprintf(stderr, "footprint: under Wine, %s did not tick within its time\n",
+                   small.firstTickUs < 0 ? "the minimal program" : "korvel.exe");
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return measured;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::Args args(argc, argv, {}, {"--seconds"}, "footprint [--seconds N]");
+  const bench::Args args(argc, argv, {"--no-wine", "--wine-only"}, {"--seconds"},
+                         "footprint [--seconds N] [--no-wine | --wine-only]");
   const long seconds = args.number("--seconds", 60);
   const int64_t tenSeconds = 10'000'000;
+  if (args.flag("--wine-only")) return measureUnderWine(seconds) ? 0 : 1;
 
   bench::Display display;
   bench::Child windowProgram(KORVEL_BINARY, {"--simulate", "--trace"},
@@ -100,5 +161,7 @@ int main(int argc, char** argv) {
   const double windowEnd = ms(windowProgram.terminate(windowCode));
   const double headlessEnd = ms(headlessProgram.terminate(headlessCode));
   std::printf("end window=%.0fms headless=%.0fms codes=%d,%d\n", windowEnd, headlessEnd, windowCode, headlessCode);
+  if (!args.flag("--no-wine") && !measureUnderWine(seconds))
+    std::printf("wine (not measured: build-windows/korvel.exe and bench/minimal-win32.exe of cmake --build --preset windows)\n");
   return 0;
 }

@@ -29,20 +29,24 @@ std::unique_ptr<platform::EventLoop> makeLoop(BenchLoop kind) {
   return std::make_unique<frontend::qtcore::QtEventLoop>();
 }
 
-std::unique_ptr<platform::Desktop> makeDesktop(BenchLoop kind, frontend::headless::Log& log) {
-  if (kind == BenchLoop::Epoll) return std::make_unique<frontend::headless::HeadlessDesktop>(log);
-  return std::make_unique<frontend::qt::QtDesktop>();
-}
 
 }  // namespace
 
+std::unique_ptr<platform::Desktop> BenchProgram::makeDesktop(BenchLoop kind) {
+  if (kind == BenchLoop::Epoll) return std::make_unique<frontend::headless::HeadlessDesktop>(log_);
+  auto qt = std::make_unique<frontend::qt::QtDesktop>();
+  qtDesktop_ = qt.get();
+  return qt;
+}
+
 const char* loopName(BenchLoop loop) { return loop == BenchLoop::Epoll ? "epoll" : "qt"; }
 
-BenchProgram::BenchProgram(int adapters, int seconds, BenchLoop loop)
+BenchProgram::BenchProgram(int adapters, int seconds, BenchLoop loop, std::optional<int> storedResets)
     : stats_(static_cast<size_t>(seconds) * 2 + 64, static_cast<size_t>(seconds) / 2 + 64),
       kind_(loop),
       loop_(makeLoop(loop)),
-      desktop_(makeDesktop(loop, log_)),
+      desktop_(makeDesktop(loop)),
+      bus_(sim::MsClock{}, storedResets),
       hid_(bus_, stats_),
       services_{.loop = *loop_,
                 .clock = clock_,

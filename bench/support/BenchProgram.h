@@ -7,6 +7,7 @@
 // folder are the bench's own, and the single-instance lock never stops it. The Qt loop needs a
 // QApplication.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/Program.h"
@@ -21,6 +22,10 @@
 #include "platform/linux/PosixFileSync.h"
 #include "sim/DemoBus.h"
 
+namespace frontend::qt {
+class QtDesktop;
+}
+
 namespace bench {
 
 enum class BenchLoop { Qt, Epoll };
@@ -28,8 +33,10 @@ const char* loopName(BenchLoop loop);
 
 class BenchProgram {
  public:
-  // `adapters` display adapters in the census; room for the records of `seconds` of running.
-  BenchProgram(int adapters, int seconds, BenchLoop loop = BenchLoop::Qt);
+  // `adapters` display adapters in the census; room for the records of `seconds` of running;
+  // the watchdog holds `storedResets` resets (the demo's three when not given).
+  BenchProgram(int adapters, int seconds, BenchLoop loop = BenchLoop::Qt,
+               std::optional<int> storedResets = std::nullopt);
   ~BenchProgram();
 
   // Tells `o` what the program reports to an observer; before start().
@@ -44,6 +51,8 @@ class BenchProgram {
   const std::string& settingsDir() const { return process_.dir; }
   HeartbeatStats& stats() { return stats_; }
   platform::EventLoop& loop() { return *loop_; }
+  // The Qt loop's desktop, for a window of the program's own; null on the epoll loop.
+  frontend::qt::QtDesktop* qtDesktop() { return qtDesktop_; }
   // Runs the loop until loop().quit().
   void run();
   int rebootRequests() const { return reboot_.requests; }
@@ -51,11 +60,14 @@ class BenchProgram {
   void probe(const std::string& host);
 
  private:
+  std::unique_ptr<platform::Desktop> makeDesktop(BenchLoop kind);
+
   HeartbeatStats stats_;
   BenchLoop kind_;
   frontend::headless::StreamLog log_;  // the epoll loop's desktop logs what it would ask
   std::unique_ptr<platform::EventLoop> loop_;
   platform::linux_::LinuxClock clock_;
+  frontend::qt::QtDesktop* qtDesktop_ = nullptr;  // set while desktop_ is made
   std::unique_ptr<platform::Desktop> desktop_;
   sim::DemoBus bus_;
   std::string watchdogPath_;

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 
 #include "frontend/qt/PictureBox.h"
 #include "frontend/qt/ToggleSwitch.h"
@@ -40,23 +41,19 @@ void syncRows(QListWidget* widget, const ui::ListBox& list) {
 // made since the rows were last brought in line, so that adding a line to a long list costs what
 // adding it to a short one does; every row compared when more has happened since.
 void syncRowsAfter(QListWidget* widget, const ui::ListBox& list, uint64_t& synced) {
-  const uint64_t revision = list.itemsRevision();
-  if (revision == synced) return;
-  const ui::ListBox::ItemsChange& change = list.lastItemsChange();
-  const int want = list.count();
-  const int have = widget->count();
-  const bool one = revision == synced + 1;
-  if (one && change.kind == ui::ListBox::ItemsChange::Added && have + change.count == want) {
-    for (int i = change.index; i < change.index + change.count; ++i) widget->insertItem(i, q(list.item(i)));
-  } else if (one && change.kind == ui::ListBox::ItemsChange::Removed && have - change.count == want) {
-    if (change.index == 0 && change.count == have)
+  const std::optional<ui::ListBox::ItemsChange> change = list.changeSince(synced, widget->count());
+  synced = list.itemsRevision();
+  if (!change) return;
+  if (change->kind == ui::ListBox::ItemsChange::Added) {
+    for (int i = change->index; i < change->index + change->count; ++i) widget->insertItem(i, q(list.item(i)));
+  } else if (change->kind == ui::ListBox::ItemsChange::Removed) {
+    if (list.count() == 0)
       widget->clear();
     else
-      for (int i = change.index + change.count - 1; i >= change.index; --i) delete widget->takeItem(i);
+      for (int i = change->index + change->count - 1; i >= change->index; --i) delete widget->takeItem(i);
   } else {
     syncRows(widget, list);
   }
-  synced = revision;
 }
 
 // A press on a list row resets this, a change of the current row sets it: a click that changed
@@ -160,6 +157,13 @@ void Bindings::toggle(ui::Switch& c, ToggleSwitch* w) {
 }
 
 void Bindings::list(ui::ListBox& c, QListWidget* w) {
+  // Each added row makes the view lay out its rows again on the next turn of the loop, and a list
+  // that grows by a line a turn would lay out all of them each time: the program's rows are one
+  // line of text in one font, so their height is the first row's, and the view lays them out a
+  // batch a turn, the rows shown first, so that a line costs the same at 10 rows and at 10,000.
+  w->setUniformItemSizes(true);
+  w->setLayoutMode(QListView::Batched);
+  w->setBatchSize(200);
   // No revision the model can reach next: the first repaint compares every row.
   auto synced = std::make_shared<uint64_t>(c.itemsRevision() + 2);
   auto repaint = [&c, w, synced] {

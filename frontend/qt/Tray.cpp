@@ -1,10 +1,16 @@
 #include "frontend/qt/Tray.h"
 
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QMetaMethod>
+
 #include "frontend/qt/Pictures.h"
 
 namespace frontend::qt {
 namespace {
-constexpr int kPollMs = 1000;
+// After the notification area's notice, its new owner may take a moment to answer Qt's question.
+constexpr int kLookAgainMs = 100;
 }
 
 Tray::Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvailabilityChanged,
@@ -24,8 +30,7 @@ Tray::Tray(ui::TrayIcon& model, Bindings& bindings, std::function<void()> onAvai
     if (reason == toggle) model_.userDblClick();
   });
   available_ = QSystemTrayIcon::isSystemTrayAvailable();
-  QObject::connect(&poll_, &QTimer::timeout, &menu_, [this] { poll(); });
-  poll_.start(kPollMs);
+  watchTheNotificationArea();
   bindings.observe(model, [this] { repaintIcon(); });
 }
 
@@ -37,7 +42,29 @@ void Tray::repaintIcon() {
   icon_.setVisible(model_.active());
 }
 
-void Tray::poll() {
+void Tray::watchTheNotificationArea() {
+  lookAgain_.setSingleShot(true);
+  lookAgain_.setInterval(kLookAgainMs);
+  QObject::connect(&lookAgain_, &QTimer::timeout, &menu_, [this] { lookAgain(); });
+  // On X11 the notification area is whoever owns the screen's tray selection: it announces itself
+  // with a MANAGER message on the root window, and its window goes when it ends. Qt's X11 platform
+  // follows both and says so with this signal of its native interface (a private class, so the
+  // signal is found by name; other platforms have none).
+  // QPlatformNativeInterface's one base is QObject; its header is Qt's private one.
+  QObject* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+  const QMetaObject* meta = native ? native->metaObject() : nullptr;
+  const int changed = meta ? meta->indexOfSignal("systemTrayWindowChanged(QScreen*)") : -1;
+  if (changed >= 0)
+    QObject::connect(native, meta->method(changed), &lookAgain_,
+                     lookAgain_.metaObject()->method(lookAgain_.metaObject()->indexOfSlot("start()")));
+  // A notification area on D-Bus is the StatusNotifierWatcher's: it comes and goes with its name.
+  auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                          QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange);
+  dbusWatcher_.reset(watcher);
+  QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, &lookAgain_, [this] { lookAgain_.start(); });
+}
+
+void Tray::lookAgain() {
   const bool now = QSystemTrayIcon::isSystemTrayAvailable();
   if (now == available_) return;
   available_ = now;

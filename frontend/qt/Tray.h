@@ -1,8 +1,8 @@
 #pragma once
 // The notification-area icon of the main window: hint, image, menu and double click from and to
 // the model. Some desktops have no notification area, and one may come or go while the program
-// runs: availability is polled, and the owner is told when it changes, so that hiding the
-// application never leaves the user without a way back.
+// runs: the notification area says when it comes and goes, and the owner is told when the
+// availability changes, so that hiding the application never leaves the user without a way back.
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -28,12 +28,14 @@ class Tray {
 
  private:
   void repaintIcon();
-  void poll();
+  void watchTheNotificationArea();
+  void lookAgain();
 
   ui::TrayIcon& model_;
   QSystemTrayIcon icon_;
   QMenu menu_;
-  QTimer poll_;
+  QTimer lookAgain_;  // a moment after the notification area said it came or went
+  std::unique_ptr<QObject> dbusWatcher_;  // the D-Bus notification area's name
   bool available_ = false;
   std::function<void()> onAvailabilityChanged_;
 };

@@ -1,6 +1,41 @@
 #include "frontend/win32/Binding.h"
 
+#include <optional>
+
 namespace frontend::win32 {
+namespace {
+
+// Brings the rows in line with the model after its items changed, by the model's own last change:
+// a line added is one row added, the oldest dropped one row deleted, so a line costs the same in
+// a list of ten and of ten thousand. More than one row at a time is drawn once, at the end.
+void showItemsChange(ListBox& w, const ui::ListBox& list, uint64_t& shown) {
+  const std::optional<ui::ListBox::ItemsChange> change = list.changeSince(shown, w.count());
+  shown = list.itemsRevision();
+  if (!change) return;
+  w.holdRedraw();
+  // An emptied list is one step, whatever it held.
+  const bool emptied = list.count() == 0;
+  std::optional<ListBox::Batch> batch;
+  if (!emptied && (change->count > 1 || change->kind == ui::ListBox::ItemsChange::Reset)) batch.emplace(w);
+  switch (change->kind) {
+    case ui::ListBox::ItemsChange::Added:
+      for (int i = change->index; i < change->index + change->count; ++i) w.insertRow(i, list.item(i));
+      break;
+    case ui::ListBox::ItemsChange::Removed:
+      if (emptied) {
+        w.clearRows();
+        break;
+      }
+      for (int i = change->index + change->count - 1; i >= change->index; --i) w.deleteRow(i);
+      break;
+    case ui::ListBox::ItemsChange::Reset:
+      w.clearRows();
+      for (int i = 0; i < list.count(); ++i) w.insertRow(i, list.item(i));
+      break;
+  }
+}
+
+}  // namespace
 
 void paintCommon(const ui::Control& c, Wnd& w) {
   w.setVisible(c.visible());
@@ -102,10 +137,12 @@ CheckBox& Bindings::toggle(ui::Switch& c, const Place& place) {
 ListBox& Bindings::list(ui::ListBox& c, ListBox::Args args) {
   auto w = std::make_unique<ListBox>();
   ListBox* self = w.get();
-  auto repaint = [&c, self] {
+  // No revision the model can reach next: the first repaint shows every item.
+  auto shown = std::make_shared<uint64_t>(c.itemsRevision() + 2);
+  auto repaint = [&c, self, shown] {
     const Wnd::Quiet quiet(*self);
     paintCommon(c, *self);
-    self->setItems(c.items());
+    showItemsChange(*self, c, *shown);
     self->setSelected(c.itemIndex());
   };
   args.onSelect = [&c, repaint](int i) {

@@ -15,6 +15,9 @@ std::wstring itemText(HWND hwnd, UINT lenMsg, UINT textMsg, int i) {
   return w;
 }
 
+// The list's own timer: the end of a held redraw.
+constexpr UINT_PTR kHeldRedrawTimer = 1;
+
 std::optional<LRESULT> handCursor(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETCURSOR && reinterpret_cast<HWND>(wp) == hwnd && LOWORD(lp) == HTCLIENT) {
     SetCursor(LoadCursorW(nullptr, IDC_HAND));
@@ -99,23 +102,41 @@ std::vector<std::string> ListBox::items() const {
   for (int i = 0; i < n; ++i) out.push_back(utf8(itemText(hwnd(), LB_GETTEXTLEN, LB_GETTEXT, i)));
   return out;
 }
-void ListBox::setItems(const std::vector<std::string>& want) {
-  // Only the rows between the common head and the common tail change: lists that grow at one
-  // end stay cheap to repaint.
-  const std::vector<std::string> have = items();
-  size_t head = 0;
-  while (head < have.size() && head < want.size() && have[head] == want[head]) ++head;
-  size_t tail = 0;
-  while (tail < have.size() - head && tail < want.size() - head &&
-         have[have.size() - 1 - tail] == want[want.size() - 1 - tail])
-    ++tail;
-  if (head == have.size() && head == want.size()) return;
-  SendMessageW(hwnd(), WM_SETREDRAW, FALSE, 0);
-  for (size_t i = have.size() - tail; i-- > head;) SendMessageW(hwnd(), LB_DELETESTRING, i, 0);
-  for (size_t i = head; i < want.size() - tail; ++i)
-    SendMessageW(hwnd(), LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(wide(want[i]).c_str()));
+void ListBox::insertRow(int index, std::string_view text) {
+  const std::wstring w = wide(text);
+  if (index >= count())
+    SendMessageW(hwnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str()));
+  else
+    SendMessageW(hwnd(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(w.c_str()));
+}
+void ListBox::deleteRow(int index) { SendMessageW(hwnd(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void ListBox::clearRows() { SendMessageW(hwnd(), LB_RESETCONTENT, 0, 0); }
+int ListBox::count() const { return static_cast<int>(SendMessageW(hwnd(), LB_GETCOUNT, 0, 0)); }
+void ListBox::redrawOff() {
+  if (redrawOff_++ == 0) SendMessageW(hwnd(), WM_SETREDRAW, FALSE, 0);
+}
+void ListBox::redrawOn() {
+  if (--redrawOff_ > 0) return;
   SendMessageW(hwnd(), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd(), nullptr, TRUE);
+}
+void ListBox::holdRedraw() {
+  const DWORD now = GetTickCount();
+  // The timer's message comes only when no other waits: in a stream that leaves no such moment
+  // the list is drawn at the first step after twice the time.
+  if (held_ && now - heldSince_ >= 2 * kHeldMs) releaseHeldRedraw();
+  // A hidden list draws nothing anyway.
+  if (held_ || !IsWindowVisible(hwnd())) return;
+  held_ = true;
+  heldSince_ = now;
+  redrawOff();
+  SetTimer(hwnd(), kHeldRedrawTimer, kHeldMs, nullptr);
+}
+void ListBox::releaseHeldRedraw() {
+  if (!held_) return;
+  held_ = false;
+  KillTimer(hwnd(), kHeldRedrawTimer);
+  redrawOn();
 }
 void ListBox::setSelected(int index) {
   if (selected() != index) SendMessageW(hwnd(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -128,6 +149,10 @@ void ListBox::onCommand(WORD code) {
   if (i >= 0) onSelect_(i);
 }
 std::optional<LRESULT> ListBox::onMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == kHeldRedrawTimer) {
+    releaseHeldRedraw();
+    return 0;
+  }
   // A click on the entry already chosen changes no selection, so the list may say nothing; it is
   // still the user's pick of that entry, reported when the button comes up.
   if (msg == WM_LBUTTONDOWN) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/win32/Wnd.h"
@@ -97,7 +98,29 @@ class ListBox : public Wnd {
     std::function<void(int index)> onSelect;
   };
   bool Create(const Args& args);
-  void setItems(const std::vector<std::string>& items);
+  // The rows change one step at a time, as the model reports its changes: nothing is read back,
+  // and the control redraws what the step changed.
+  void insertRow(int index, std::string_view text);  // at count(): appended (LB_ADDSTRING)
+  void deleteRow(int index);
+  void clearRows();
+  int count() const;
+  // Many steps at once: the control is drawn once, when the batch ends.
+  class Batch {
+   public:
+    explicit Batch(ListBox& list) : list_(list) { list_.redrawOff(); }
+    ~Batch() { list_.redrawOn(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    ListBox& list_;
+  };
+  // Before a step: while the list is shown, steps that come in a stream (a line a turn of the
+  // loop) are drawn together, kHeldMs after the first of them, instead of once each: drawing a
+  // shown list costs far more than the step itself.
+  void holdRedraw();
+  static constexpr UINT kHeldMs = 50;
+  // Every row's text, read back from the control (for tests and logs).
   std::vector<std::string> items() const;
   void setSelected(int index);
   int selected() const;
@@ -105,8 +128,15 @@ class ListBox : public Wnd {
   std::optional<LRESULT> onMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  void redrawOff();
+  void redrawOn();
+  void releaseHeldRedraw();
+
   std::function<void(int)> onSelect_;
   bool hand_ = false;
+  int redrawOff_ = 0;       // batches and a held redraw that keep the list from being drawn
+  bool held_ = false;       // holdRedraw() keeps it; its timer ends that
+  DWORD heldSince_ = 0;
   bool pressed_ = false;   // the left button went down in the list
   bool reported_ = false;  // and the list reported a new selection since
 };

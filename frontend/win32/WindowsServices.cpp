@@ -44,7 +44,7 @@ WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& l
   platform::HidBackend* hid = nullptr;
   platform::DeviceNotifier* notifier = &i.notifier;
   if (options.simulate) {
-    i.demo = std::make_unique<sim::DemoBus>();
+    i.demo = std::make_unique<sim::DemoBus>(sim::MsClock{}, options.simulatedResets);
     hid = i.demo.get();
     // The simulated bus beside the real machine: the census, the adapter watch and the countdown
     // window still hear the machine's own device changes.

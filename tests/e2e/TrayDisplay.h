@@ -1,12 +1,9 @@
 #pragma once
-// A private X server with trayer on it as its notification area, for tests that drive the
-// window program's tray icon with xdotool.
+// A private X server for the tests that need a notification area: trayer on it, at the bottom
+// right, from the start or started later.
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QString>
-#include <QStringList>
 #include <string>
 
 namespace e2e {
@@ -16,7 +13,8 @@ class TrayDisplay {
  public:
   static constexpr int kWidth = 1280, kHeight = 800, kTrayHeight = 24;
 
-  TrayDisplay() {
+  // `withTray`: trayer starts with the server; otherwise startTray() starts it later.
+  explicit TrayDisplay(bool withTray = true) {
     for (const char* tool : {"Xvfb", "trayer", "xdotool"})
       if (QStandardPaths::findExecutable(tool).isEmpty()) {
         why_ = std::string(tool) + " missing";
@@ -34,12 +32,19 @@ class TrayDisplay {
       return;
     }
     name_ = ":" + number;
+    if (withTray) startTray();
+  }
+  void startTray() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", name_);
     tray_.setProcessEnvironment(env);
     tray_.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
                            QString::number(kTrayHeight)});
     if (!tray_.waitForStarted(5000)) why_ = "trayer did not start";
+  }
+  void stopTray() {
+    tray_.terminate();
+    tray_.waitForFinished(5000);
   }
   ~TrayDisplay() {
     for (QProcess* p : {&tray_, &server_}) {

@@ -17,6 +17,7 @@
 #include "frontend/qt/ToggleSwitch.h"
 #include "frontend/qtcore/QtEventLoop.h"
 #include "tests/qt/QtWindows.h"
+#include "tests/support/ListChanges.h"
 
 namespace {
 
@@ -175,22 +176,8 @@ TEST(Binding, ListRowsFollowEveryKindOfChange) {
     return texts;
   };
   EXPECT_EQ(rows(), model.items());
-  const std::function<void()> steps[] = {
-      [&] { model.setItems({"a", "b", "c"}); },
-      [&] { model.add("d"); },
-      [&] { model.insert(0, "z"); },
-      [&] { model.insert(2, "y"); },
-      [&] { model.remove(0); },
-      [&] { model.remove(model.count() - 1); },
-      [&] { model.remove(1); },
-      [&] { model.trimFront(2); },
-      [&] { model.add("a"); },
-      [&] { model.add("a"); },
-      [&] { model.setItemIndex(1); },
-      [&] { model.clear(); },
-      [&] { model.add("e"); },
-  };
-  for (size_t i = 0; i < std::size(steps); ++i) {
+  const std::vector<std::function<void()>> steps = korvel_test::everyListChange(model);
+  for (size_t i = 0; i < steps.size(); ++i) {
     steps[i]();
     EXPECT_EQ(rows(), model.items()) << "after step " << i;
   }

@@ -79,6 +79,15 @@ TEST(Options, EveryOptionAndTheErrors) {
   EXPECT_EQ(app::parseOptions({"--metrics=0.0.0.0:9100"}).metrics, "0.0.0.0:9100");
   EXPECT_FALSE(app::parseOptions({"--metrics"}).error.empty());
   EXPECT_NE(app::parseOptions({"--metrics=server:9100"}).error.find("--metrics"), std::string::npos);
+  // The simulated watchdog's stored resets: a number of them, and the simulation with it.
+  const app::Options r = app::parseOptions({"--simulate-resets", "10000"});
+  EXPECT_TRUE(r.simulate && r.error.empty());
+  EXPECT_EQ(r.simulatedResets, 10000);
+  EXPECT_EQ(app::parseOptions({"--simulate-resets=0"}).simulatedResets, 0);
+  EXPECT_FALSE(app::parseOptions({"--simulate"}).simulatedResets);
+  for (const char* bad : {"-1", "100001", "12x", ""})
+    EXPECT_NE(app::parseOptions({"--simulate-resets", bad}).error.find("--simulate-resets"), std::string::npos) << bad;
+  EXPECT_FALSE(app::parseOptions({"--simulate-resets"}).error.empty());
 }
 
 }  // namespace
