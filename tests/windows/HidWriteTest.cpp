@@ -123,10 +123,10 @@ class StuckWatchdogBus : public platform::HidBackend {
   std::vector<platform::HidInterfaceInfo> enumerate() override {
     return {{"stuck", "HID KORVEL", platform::HidCaps{65, 65, 0}}};
   }
-  std::unique_ptr<platform::HidHandle> open(const std::string&) override {
+  platform::HidOpened open(const std::string&) override {
     const Pipe pipe = makePipe();
     deviceEnds.push_back(pipe.device);
-    return pw::overlappedHidHandle(pipe.host);
+    return platform::HidOpened::opened(pw::overlappedHidHandle(pipe.host));
   }
   std::vector<HANDLE> deviceEnds;
 };
