@@ -21,7 +21,7 @@ struct Unit {
   platform::HidCaps caps{65, 65, 0};
   bool present = true;
   // Another program holds the device: this one's check-out is refused, naming it.
-  std::optional<platform::HidHolder> heldElsewhere;
+  std::optional<platform::HidHolder> heldElsewhere{};
 };
 
 struct Write {
