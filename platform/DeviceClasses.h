@@ -16,6 +16,9 @@ struct DeviceClassInfo {
 struct DeviceInfo {
   std::string friendlyName;  // may be empty
   std::string description;   // may be empty
+  // Where the device sits, for matching it with other sources of facts about it: on Linux the
+  // PCI address ("0000:01:00.0"); empty when unknown.
+  std::string location;
 };
 
 class DeviceClasses {
