@@ -65,7 +65,8 @@ void HealthWatch::startReading() {
   const HealthSettings& s = rules_.settings();
   if ((!s.lowLoadOn && !s.hotOn && !observer_) || reading_) return;
   reading_ = true;
-  auto work = [shared = shared_, source = source_, adapters = adapters_] {
+  auto work = [shared = shared_, source = source_, census = adapterSource_, adapters = adapters_]() mutable {
+    if (census) adapters = census();
     std::vector<platform::GpuReading> readings = source->read(adapters);
     std::lock_guard lock(shared->m);
     if (!shared->loop) return;
@@ -88,6 +89,7 @@ void HealthWatch::startReading() {
 
 void HealthWatch::onReadings(std::vector<platform::GpuAdapter> adapters, std::vector<platform::GpuReading> readings) {
   reading_ = false;
+  adapters_ = adapters;
   readings.resize(adapters.size());
   HealthSample sample{loop_.nowMs(), std::move(adapters), std::move(readings), online_};
   const std::vector<HealthEvent> events = rules_.onSample(sample);

@@ -41,7 +41,12 @@ class HealthWatch {
   HealthWatch& operator=(const HealthWatch&) = delete;
 
   void setAdapters(std::vector<platform::GpuAdapter> adapters) { adapters_ = std::move(adapters); }
-  // The probe's last answer; the low-load rule may wait for it.
+  // Where each reading takes the census from instead, in the same pass off the UI thread, so an
+  // adapter lost or added is seen without a census on the loop.
+  using AdapterSource = std::function<std::vector<platform::GpuAdapter>()>;
+  void setAdapterSource(AdapterSource source) { adapterSource_ = std::move(source); }
+  // The probe's last answer; the low-load rule may wait for it. Until the probe has answered or
+  // failed once, the network counts as not answering.
   void setOnline(bool online) { online_ = online; }
   void setSettings(const HealthSettings& settings);
   // A start or a relink: every rule counts anew.
@@ -54,6 +59,9 @@ class HealthWatch {
   const std::vector<platform::GpuReading>& readings() const { return readings_; }
   bool counting(HealthRule rule) const { return rules_.counting(rule); }
 
+  // The rules' countdown choices, as the settings select them.
+  const ui::ComboBox& lowLoadChoice() const { return lowLoadChoice_; }
+  const ui::ComboBox& hotChoice() const { return hotChoice_; }
   // The countdown windows: cancelled as the adapter-loss one is.
   TTool& lowLoadTool() { return *lowLoadTool_; }
   TTool& hotTool() { return *hotTool_; }
@@ -84,7 +92,8 @@ class HealthWatch {
   HealthRules rules_;
   std::vector<platform::GpuAdapter> adapters_;
   std::vector<platform::GpuReading> readings_;
-  bool online_ = true;
+  AdapterSource adapterSource_;
+  bool online_ = false;
   bool reading_ = false;
   HealthObserver* observer_ = nullptr;
   std::unique_ptr<platform::Timer> timer_;
