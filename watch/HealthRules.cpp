@@ -27,6 +27,19 @@ void HealthRules::restart() {
   hotStarted_ = false;
 }
 
+void HealthRules::hold(HealthRule rule, bool held) {
+  if (rule == HealthRule::LowLoad) {
+    lowHeld_ = held;
+    if (held) lowSince_.reset();
+  } else {
+    hotHeld_ = held;
+    if (held) {
+      for (auto& since : hotSince_) since.reset();
+      hotStarted_ = false;
+    }
+  }
+}
+
 bool HealthRules::counting(HealthRule rule) const {
   return rule == HealthRule::LowLoad ? lowSince_.has_value() : hotStarted_;
 }
@@ -58,8 +71,8 @@ std::vector<HealthEvent> HealthRules::onSample(const HealthSample& sample) {
       }
     }
   }
-  if (settings_.lowLoadOn) lowLoad(sample, readingsMissing, events);
-  if (settings_.hotOn) hot(sample, events);
+  if (settings_.lowLoadOn && !lowHeld_) lowLoad(sample, readingsMissing, events);
+  if (settings_.hotOn && !hotHeld_) hot(sample, events);
   return events;
 }
 

@@ -49,6 +49,9 @@ class HealthRules {
   void restart();
 
   std::vector<HealthEvent> onSample(const HealthSample& sample);
+  // A rule whose countdown runs, or whose end the system has taken, is held: it neither counts
+  // nor acts, and counts anew once it is let go.
+  void hold(HealthRule rule, bool held);
 
   bool counting(HealthRule rule) const;
 
@@ -63,6 +66,8 @@ class HealthRules {
   std::optional<int64_t> lowSince_;
   std::vector<std::optional<int64_t>> hotSince_;
   bool hotStarted_ = false;
+  bool lowHeld_ = false;
+  bool hotHeld_ = false;
 };
 
 }  // namespace watch

@@ -92,6 +92,8 @@ void HealthWatch::onReadings(std::vector<platform::GpuAdapter> adapters, std::ve
   adapters_ = adapters;
   readings.resize(adapters.size());
   HealthSample sample{loop_.nowMs(), std::move(adapters), std::move(readings), online_};
+  for (const auto& [rule, tool] : {std::pair{HealthRule::LowLoad, lowLoadTool_.get()}, {HealthRule::Hot, hotTool_.get()}})
+    rules_.hold(rule, tool->form.visible() || tool->rebootAccepted());
   const std::vector<HealthEvent> events = rules_.onSample(sample);
   readings_ = std::move(sample.readings);
   if (observer_) observer_->healthReadings(sample.adapters, readings_);
@@ -103,9 +105,6 @@ void HealthWatch::onReadings(std::vector<platform::GpuAdapter> adapters, std::ve
 
 void HealthWatch::act(HealthRule rule) {
   TTool& tool = rule == HealthRule::LowLoad ? *lowLoadTool_ : *hotTool_;
-  // A countdown that runs goes on to its end: the rule holding on is no reason to start it over.
-  // Once the system has taken the request the machine is going down: nothing more to ask.
-  if (tool.form.visible() || tool.rebootAccepted()) return;
   // Each action counts its countdown from the start, as a device notice does for the adapter loss.
   tool.WMDeviceChange();
   tool.form.show();

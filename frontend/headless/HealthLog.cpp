@@ -27,9 +27,9 @@ HealthLog::HealthLog(watch::HealthWatch& health, platform::EventLoop& loop, Log&
   health_.lowLoadTool().observer = &resetLog_;
   health_.hotTool().observer = &powerOffLog_;
   health_.lowLoadTool().form.setObserver(
-      [this] { onToolForm(health_.lowLoadTool(), lowLoadVisible_, ruleName(watch::HealthRule::LowLoad)); });
+      [this] { onToolForm(health_.lowLoadTool(), health_.lowLoadChoice(), lowLoadVisible_, ruleName(watch::HealthRule::LowLoad)); });
   health_.hotTool().form.setObserver(
-      [this] { onToolForm(health_.hotTool(), hotVisible_, ruleName(watch::HealthRule::Hot)); });
+      [this] { onToolForm(health_.hotTool(), health_.hotChoice(), hotVisible_, ruleName(watch::HealthRule::Hot)); });
 }
 
 HealthLog::~HealthLog() {
@@ -118,10 +118,10 @@ void HealthLog::healthEvent(const watch::HealthEvent& event) {
   }
 }
 
-void HealthLog::onToolForm(watch::TTool& tool, bool& visible, const char* rule) {
+void HealthLog::onToolForm(watch::TTool& tool, const ui::ComboBox& choice, bool& visible, const char* rule) {
   if (tool.form.visible() == visible) return;
   visible = tool.form.visible();
-  log_.info(std::string(rule) + ": countdown window " + (visible ? "shown: " + quoted(tool.StaticText1.caption()) : "closed"));
+  log_.info(std::string(rule) + ": countdown window " + (visible ? "shown: " + quoted(choice.text()) : "closed"));
 }
 
 void HealthLog::EndLog::rebootRequested(bool accepted) {

@@ -40,7 +40,8 @@ class HealthLog : public watch::HealthObserver {
   };
 
   void logSettings();
-  void onToolForm(watch::TTool& tool, bool& visible, const char* rule);
+  // The window is observed as it becomes visible, before it shows its text: the choice says it.
+  void onToolForm(watch::TTool& tool, const ui::ComboBox& choice, bool& visible, const char* rule);
 
   watch::HealthWatch& health_;
   platform::EventLoop& loop_;
