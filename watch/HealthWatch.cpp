@@ -21,8 +21,9 @@ HealthWatch::OffLoop HealthWatch::ownThread() {
 }
 
 std::vector<std::string> powerOffChoiceItems() {
+  // The texts say the countdown's real length: choice i ends (i + 1) * 30 - 1 s after it starts.
   std::vector<std::string> items{"Нет действий"};
-  for (int minutes = 2; minutes <= 10; ++minutes) items.push_back("выключение через " + std::to_string(minutes) + " мин");
+  for (int i = 1; i <= 9; ++i) items.push_back("выключение через " + std::to_string((i + 1) * 30 - 1) + " с");
   return items;
 }
 

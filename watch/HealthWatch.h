@@ -99,7 +99,8 @@ class HealthWatch {
   std::unique_ptr<platform::Timer> timer_;
 };
 
-// The power-off choices: the reboot list's countdowns, with the power-off as their end.
+// The power-off choices: the reboot list's countdowns, with the power-off as their end, named by
+// their real length ("выключение через 59 с" for choice 1).
 std::vector<std::string> powerOffChoiceItems();
 
 }  // namespace watch

@@ -65,7 +65,7 @@ TEST(HealthLog, NoReadingsIsSaidOnceAndNothingActs) {
               ElementsAre("setting: low-load rule on: average load below 30 % for 10 min, then \"перезагрузка через 2 "
                           "минуты\"",
                           "setting: overheating rule on: an adapter at 90 °C or more for 30 s, then \"выключение "
-                          "через 2 мин\"",
+                          "через 59 с\"",
                           "GPU readings: no adapter gives readings; the rules do nothing without readings"));
   EXPECT_EQ(rig.reboot.requests + rig.powerOff.requests, 0);
 }
@@ -90,7 +90,7 @@ TEST(HealthLog, ReadingsEveryMinuteAndTheRulesStepsAreLogged) {
     if (rig.log.entries[i].second.rfind("GPU readings", 0) != 0) rules.push_back(rig.log.entries[i].second);
   EXPECT_THAT(rules, ElementsAre("overheating rule: counting (an adapter at 80 °C or more, acts after 30 s)",
                                  "overheating rule: acts",
-                                 "overheating rule: countdown window shown: \"выключение через 2 мин\"",
+                                 "overheating rule: countdown window shown: \"выключение через 59 с\"",
                                  "power-off requested: accepted", "overheating rule: countdown window closed"));
   EXPECT_EQ(rig.powerOff.requests, 1);
 }
