@@ -90,6 +90,14 @@ void HealthWatch::startReading() {
 
 void HealthWatch::onReadings(std::vector<platform::GpuAdapter> adapters, std::vector<platform::GpuReading> readings) {
   reading_ = false;
+  const bool linked = linkState_ && linkState_();
+  if (linked && !linked_) {
+    for (const HealthRule rule : {HealthRule::LowLoad, HealthRule::Hot})
+      if (rules_.counting(rule) && observer_)
+        observer_->healthEvent({HealthEvent::Kind::Cancelled, rule, {}, "the watchdog linked again"});
+    rules_.restart();
+  }
+  linked_ = linked;
   adapters_ = adapters;
   readings.resize(adapters.size());
   HealthSample sample{loop_.nowMs(), std::move(adapters), std::move(readings), online_};

@@ -51,6 +51,9 @@ class HealthWatch {
   void setSettings(const HealthSettings& settings);
   // A start or a relink: every rule counts anew.
   void restart() { rules_.restart(); }
+  // Whether the watchdog is linked, asked at each reading: a new link is a relink, after which
+  // every rule counts anew (the rig may have been reset by the watchdog meanwhile).
+  void setLinkState(std::function<bool()> linked) { linkState_ = std::move(linked); }
   void setObserver(HealthObserver* observer) { observer_ = observer; }
 
   const HealthSettings& settings() const { return rules_.settings(); }
@@ -93,6 +96,8 @@ class HealthWatch {
   std::vector<platform::GpuAdapter> adapters_;
   std::vector<platform::GpuReading> readings_;
   AdapterSource adapterSource_;
+  std::function<bool()> linkState_;
+  bool linked_ = false;
   bool online_ = false;
   bool reading_ = false;
   HealthObserver* observer_ = nullptr;

@@ -89,6 +89,7 @@ int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& 
     health.setAdapterSource([classes = std::make_shared<platform::linux_::PciDeviceClasses>()] {
       return watch::censusAdapters(*classes);
     });
+    health.setLinkState([main = program.MainForm()] { return main->DeviceLinked; });
     HealthLog healthLog(health, loop, log);
     probeTap.health = &health;
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, log);

@@ -168,6 +168,23 @@ TEST(HealthWatch, RulesActOnlyOnReadingsThatHoldForTheirTime) {
   }
 }
 
+// A relink (the watchdog unplugged and back, or reset the rig meanwhile) counts anew.
+TEST(HealthWatch, ARelinkCountsAnew) {
+  Rig rig;
+  bool linked = true;
+  rig.health.setLinkState([&linked] { return linked; });
+  rig.health.setSettings(lowLoad(30, 3));
+  rig.set({kIdle, kIdle});
+  rig.loop.advance(2 * kMinute);
+  linked = false;
+  rig.loop.advance(10000);
+  linked = true;
+  rig.loop.advance(2 * kMinute);
+  EXPECT_FALSE(rig.health.lowLoadTool().form.visible()) << "4 min low, but only 2 since the relink";
+  rig.loop.advance(kMinute + 10000);
+  EXPECT_TRUE(rig.health.lowLoadTool().form.visible());
+}
+
 // The log's account of one low spell: the start, then the cancel with its cause.
 TEST(HealthWatch, EachStartCancelAndActionIsTold) {
   Rig rig;
