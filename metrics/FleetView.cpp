@@ -2,6 +2,8 @@
 
 #include "app/Program.h"
 #include "metrics/Listener.h"
+#include "metrics/ModuleAbi.h"
+#include "watch/HealthWatch.h"
 #include "platform/Diagnostics.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
@@ -59,5 +61,31 @@ void FleetView::stop() {
 }
 
 int FleetView::port() const { return listener_ ? listener_->port() : 0; }
+
+void FleetView::updateHealth(const watch::HealthWatch& health) {
+  if (!feed_) return;
+  const auto state = [&health](watch::HealthRule rule, bool on) {
+    if (!on) return RuleState::Off;
+    return health.counting(rule) ? RuleState::Counting : RuleState::Waiting;
+  };
+  std::vector<GpuSample> gpus;
+  const auto& adapters = health.adapters();
+  const auto& readings = health.readings();
+  for (size_t i = 0; i < adapters.size() && i < readings.size() && i < KORVEL_METRICS_GPU_ADAPTERS; ++i) {
+    GpuSample g;
+    g.index = static_cast<int>(i);
+    g.name = adapters[i].name;
+    if (readings[i].utilizationPercent) g.utilization = *readings[i].utilizationPercent / 100.0;
+    g.temperature = readings[i].temperatureCelsius;
+    gpus.push_back(std::move(g));
+  }
+  const RuleState lowLoad = state(watch::HealthRule::LowLoad, health.settings().lowLoadOn);
+  const RuleState hot = state(watch::HealthRule::Hot, health.settings().hotOn);
+  shared_.update([&](Snapshot& s) {
+    s.gpus = std::move(gpus);
+    s.lowLoadRule = lowLoad;
+    s.hotRule = hot;
+  });
+}
 
 }  // namespace metrics

@@ -19,6 +19,9 @@
 namespace app {
 class Program;
 }
+namespace watch {
+class HealthWatch;
+}
 
 namespace metrics {
 
@@ -43,6 +46,8 @@ class FleetView {
   void start(const app::Program& program);
   // Stops listening and following; before the program's windows go.
   void stop();
+  // The adapters' readings and the rules' state as the health watch last saw them.
+  void updateHealth(const watch::HealthWatch& health);
   // The port listened on; 0 when not listening.
   int port() const;
 

@@ -64,7 +64,7 @@ void HealthWatch::setSettings(const HealthSettings& settings) {
 void HealthWatch::startReading() {
   // Nothing to watch costs nothing; a reading still running is not joined by another.
   const HealthSettings& s = rules_.settings();
-  if ((!s.lowLoadOn && !s.hotOn && !observer_) || reading_) return;
+  if ((!s.lowLoadOn && !s.hotOn && !observer_ && !afterReading_) || reading_) return;
   reading_ = true;
   auto work = [shared = shared_, source = source_, census = adapterSource_, adapters = adapters_]() mutable {
     if (census) adapters = census();
@@ -110,6 +110,7 @@ void HealthWatch::onReadings(std::vector<platform::GpuAdapter> adapters, std::ve
     if (observer_) observer_->healthEvent(event);
     if (event.kind == HealthEvent::Kind::Acts) act(event.rule);
   }
+  if (afterReading_) afterReading_();
 }
 
 void HealthWatch::act(HealthRule rule) {

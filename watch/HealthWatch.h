@@ -55,6 +55,8 @@ class HealthWatch {
   // every rule counts anew (the rig may have been reset by the watchdog meanwhile).
   void setLinkState(std::function<bool()> linked) { linkState_ = std::move(linked); }
   void setObserver(HealthObserver* observer) { observer_ = observer; }
+  // Runs after each reading has been handed to the rules (the metrics take their copy then).
+  void setAfterReading(std::function<void()> after) { afterReading_ = std::move(after); }
 
   const HealthSettings& settings() const { return rules_.settings(); }
   const std::vector<platform::GpuAdapter>& adapters() const { return adapters_; }
@@ -101,6 +103,7 @@ class HealthWatch {
   bool online_ = false;
   bool reading_ = false;
   HealthObserver* observer_ = nullptr;
+  std::function<void()> afterReading_;
   std::unique_ptr<platform::Timer> timer_;
 };
 

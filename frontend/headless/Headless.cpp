@@ -90,6 +90,7 @@ int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& 
       return watch::censusAdapters(*classes);
     });
     health.setLinkState([main = program.MainForm()] { return main->DeviceLinked; });
+    health.setAfterReading([&fleetView, &health] { fleetView.updateHealth(health); });
     HealthLog healthLog(health, loop, log);
     probeTap.health = &health;
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, log);
