@@ -12,7 +12,7 @@ namespace metrics {
 
 FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop,
                      Say info, const LoadModule& loadModule, ModelFeed::Config config)
-    : info_(std::move(info)) {
+    : info_(std::move(info)), loop_(loop) {
   std::string where;
   std::string origin;
   if (options.metrics) {
@@ -23,12 +23,15 @@ FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& p
     where = file.readString(kSettingsSection, settings::kValueKey, "");
     origin = std::string("the settings file's ") + kSettingsSection;
   }
-  if (where.empty()) return;
+  textfileFolder_ = options.metricsTextfile.value_or("");
+  if (where.empty() && textfileFolder_.empty()) return;
   std::string why;
-  address_ = app::parseListenAddress(where, why);
-  if (!address_) {
-    platform::warn("metrics: " + origin + ": " + why + "; going on without metrics");
-    return;
+  if (!where.empty()) {
+    address_ = app::parseListenAddress(where, why);
+    if (!address_) {
+      platform::warn("metrics: " + origin + ": " + why + "; going on without metrics");
+      return;
+    }
   }
   module_ = loadModule(why);
   if (!module_) {
@@ -44,6 +47,12 @@ FleetView::~FleetView() { stop(); }
 void FleetView::start(const app::Program& program) {
   if (!feed_ || !program.MainForm() || !program.Tool()) return;
   feed_->follow(*program.MainForm(), *program.Tool());
+  if (!textfileFolder_.empty()) {
+    textfile_ = std::make_unique<Textfile>(*module_, shared_, loop_, textfileFolder_);
+    textfile_->write();
+    if (info_) info_("metrics written to " + textfile_->path() + " every 5 s");
+  }
+  if (!address_) return;
   std::string error;
   listener_ = Listener::start(*module_, *address_, shared_, error);
   if (!listener_) {
@@ -56,6 +65,7 @@ void FleetView::start(const app::Program& program) {
 }
 
 void FleetView::stop() {
+  textfile_.reset();
   listener_.reset();
   if (feed_) feed_->unfollow();
 }

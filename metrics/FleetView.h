@@ -13,6 +13,7 @@
 #include "metrics/ModelFeed.h"
 #include "metrics/Module.h"
 #include "metrics/Snapshot.h"
+#include "metrics/Textfile.h"
 #include "platform/EventLoop.h"
 #include "platform/SystemServices.h"
 
@@ -53,11 +54,14 @@ class FleetView {
 
  private:
   std::optional<app::ListenAddress> address_;
+  std::string textfileFolder_;  // empty: no textfile
   Say info_;
+  platform::EventLoop& loop_;
   std::unique_ptr<Module> module_;
   SharedSnapshot shared_;
   std::unique_ptr<ModelFeed> feed_;
   std::unique_ptr<Listener> listener_;
+  std::unique_ptr<Textfile> textfile_;
 };
 
 }  // namespace metrics
