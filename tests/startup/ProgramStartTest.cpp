@@ -79,6 +79,10 @@ TEST(Options, EveryOptionAndTheErrors) {
   EXPECT_EQ(app::parseOptions({"--metrics=0.0.0.0:9100"}).metrics, "0.0.0.0:9100");
   EXPECT_FALSE(app::parseOptions({"--metrics"}).error.empty());
   EXPECT_NE(app::parseOptions({"--metrics=server:9100"}).error.find("--metrics"), std::string::npos);
+  EXPECT_EQ(app::parseOptions({"--metrics-textfile", "/var/lib/prom"}).metricsTextfile, "/var/lib/prom");
+  EXPECT_EQ(app::parseOptions({"--metrics-textfile=/x"}).metricsTextfile, "/x");
+  EXPECT_FALSE(app::parseOptions({"--metrics-textfile"}).error.empty());
+  EXPECT_FALSE(app::parseOptions({"--metrics-textfile", "/x"}).metrics);
 }
 
 }  // namespace
