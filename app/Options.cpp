@@ -60,6 +60,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         return o;
       }
       o.metrics = where;
+    } else if (const std::optional<std::string> folder = valueOf("--metrics-textfile", "a folder", args, i, o.error)) {
+      o.metricsTextfile = folder;
     } else if (a == "--metrics-probe-host") {
       o.metricsProbeHost = true;
     } else if (!o.error.empty()) {
@@ -90,6 +92,9 @@ std::string usageText(std::string_view program) {
          "                 listens on the loopback interface only\n"
          "  --metrics-probe-host\n"
          "                 let the metrics name the probe's host\n"
+         "  --metrics-textfile FOLDER\n"
+         "                 write the metrics to FOLDER/korvel.prom every 5 s, for a textfile\n"
+         "                 collector\n"
          "  --version      print the program version and exit\n"
          "  -h, --help     print this help and exit\n";
 }

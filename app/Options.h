@@ -22,6 +22,7 @@ struct Options {
   std::optional<std::string> ping;  // a probe host for the headless mode
   std::optional<std::string> metrics;  // where to serve the metrics (ADDRESS:PORT or PORT)
   bool metricsProbeHost = false;       // the metrics may name the probe's host
+  std::optional<std::string> metricsTextfile;  // the folder that gets korvel.prom every 5 s
   std::string error;      // set when the arguments cannot be used
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/Program.h"
 #include "metrics/Listener.h"
+#include "metrics/ModuleAbi.h"
+#include "watch/HealthWatch.h"
 #include "platform/Diagnostics.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
@@ -10,7 +12,7 @@ namespace metrics {
 
 FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop,
                      Say info, const LoadModule& loadModule, ModelFeed::Config config)
-    : info_(std::move(info)) {
+    : info_(std::move(info)), loop_(loop) {
   std::string where;
   std::string origin;
   if (options.metrics) {
@@ -21,12 +23,15 @@ FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& p
     where = file.readString(kSettingsSection, settings::kValueKey, "");
     origin = std::string("the settings file's ") + kSettingsSection;
   }
-  if (where.empty()) return;
+  textfileFolder_ = options.metricsTextfile.value_or("");
+  if (where.empty() && textfileFolder_.empty()) return;
   std::string why;
-  address_ = app::parseListenAddress(where, why);
-  if (!address_) {
-    platform::warn("metrics: " + origin + ": " + why + "; going on without metrics");
-    return;
+  if (!where.empty()) {
+    address_ = app::parseListenAddress(where, why);
+    if (!address_) {
+      platform::warn("metrics: " + origin + ": " + why + "; going on without metrics");
+      return;
+    }
   }
   module_ = loadModule(why);
   if (!module_) {
@@ -42,6 +47,12 @@ FleetView::~FleetView() { stop(); }
 void FleetView::start(const app::Program& program) {
   if (!feed_ || !program.MainForm() || !program.Tool()) return;
   feed_->follow(*program.MainForm(), *program.Tool());
+  if (!textfileFolder_.empty()) {
+    textfile_ = std::make_unique<Textfile>(*module_, shared_, loop_, textfileFolder_);
+    textfile_->write();
+    if (info_) info_("metrics written to " + textfile_->path() + " every 5 s");
+  }
+  if (!address_) return;
   std::string error;
   listener_ = Listener::start(*module_, *address_, shared_, error);
   if (!listener_) {
@@ -54,10 +65,37 @@ void FleetView::start(const app::Program& program) {
 }
 
 void FleetView::stop() {
+  textfile_.reset();
   listener_.reset();
   if (feed_) feed_->unfollow();
 }
 
 int FleetView::port() const { return listener_ ? listener_->port() : 0; }
+
+void FleetView::updateHealth(const watch::HealthWatch& health) {
+  if (!feed_) return;
+  const auto state = [&health](watch::HealthRule rule, bool on) {
+    if (!on) return RuleState::Off;
+    return health.counting(rule) ? RuleState::Counting : RuleState::Waiting;
+  };
+  std::vector<GpuSample> gpus;
+  const auto& adapters = health.adapters();
+  const auto& readings = health.readings();
+  for (size_t i = 0; i < adapters.size() && i < readings.size() && i < KORVEL_METRICS_GPU_ADAPTERS; ++i) {
+    GpuSample g;
+    g.index = static_cast<int>(i);
+    g.name = adapters[i].name;
+    if (readings[i].utilizationPercent) g.utilization = *readings[i].utilizationPercent / 100.0;
+    g.temperature = readings[i].temperatureCelsius;
+    gpus.push_back(std::move(g));
+  }
+  const RuleState lowLoad = state(watch::HealthRule::LowLoad, health.settings().lowLoadOn);
+  const RuleState hot = state(watch::HealthRule::Hot, health.settings().hotOn);
+  shared_.update([&](Snapshot& s) {
+    s.gpus = std::move(gpus);
+    s.lowLoadRule = lowLoad;
+    s.hotRule = hot;
+  });
+}
 
 }  // namespace metrics

@@ -13,11 +13,15 @@
 #include "metrics/ModelFeed.h"
 #include "metrics/Module.h"
 #include "metrics/Snapshot.h"
+#include "metrics/Textfile.h"
 #include "platform/EventLoop.h"
 #include "platform/SystemServices.h"
 
 namespace app {
 class Program;
+}
+namespace watch {
+class HealthWatch;
 }
 
 namespace metrics {
@@ -43,16 +47,21 @@ class FleetView {
   void start(const app::Program& program);
   // Stops listening and following; before the program's windows go.
   void stop();
+  // The adapters' readings and the rules' state as the health watch last saw them.
+  void updateHealth(const watch::HealthWatch& health);
   // The port listened on; 0 when not listening.
   int port() const;
 
  private:
   std::optional<app::ListenAddress> address_;
+  std::string textfileFolder_;  // empty: no textfile
   Say info_;
+  platform::EventLoop& loop_;
   std::unique_ptr<Module> module_;
   SharedSnapshot shared_;
   std::unique_ptr<ModelFeed> feed_;
   std::unique_ptr<Listener> listener_;
+  std::unique_ptr<Textfile> textfile_;
 };
 
 }  // namespace metrics

@@ -14,16 +14,28 @@ extern "C" {
 
 /* Raised whenever a struct below or the meaning of a call changes: a module of another version
  * is refused rather than called. */
-#define KORVEL_METRICS_ABI_VERSION 1u
+#define KORVEL_METRICS_ABI_VERSION 2u
 /* The one symbol the module exports: the table of its calls for this version, NULL for a version
  * it does not speak. */
 #define KORVEL_METRICS_ENTRY "korvel_metrics_module"
 
 #define KORVEL_METRICS_FRAME_KINDS 11
 #define KORVEL_METRICS_REPLY_KINDS 6
+/* At most this many video adapters have readings in a snapshot: the series stay bounded. */
+#define KORVEL_METRICS_GPU_ADAPTERS 16
 
 /* Text: `size` bytes at `text`, valid only during the call (no terminating zero is promised). */
 typedef void (*korvel_metrics_text_fn)(void* context, const char* text, size_t size);
+
+/* One census adapter's readings. */
+struct korvel_metrics_gpu {
+  int index;        /* in the census */
+  const char* name; /* the census's display name */
+  int has_utilization;
+  double utilization; /* 0..1, when has_utilization */
+  int has_temperature;
+  double temperature; /* degrees Celsius, when has_temperature */
+};
 
 /* The program's state at one moment. Its strings are zero-terminated and belong to whoever
  * filled it: valid only while the call that hands the struct over runs. */
@@ -58,6 +70,11 @@ struct korvel_metrics_snapshot {
   uint64_t echoes;
   uint64_t echo_failures;
   const char* probe_host; /* "" unless the user allowed it and the probe runs */
+
+  int gpu_count; /* the entries of `gpus` in use, at most KORVEL_METRICS_GPU_ADAPTERS */
+  struct korvel_metrics_gpu gpus[KORVEL_METRICS_GPU_ADAPTERS];
+  int low_load_rule; /* 0 off, 1 on and waiting, 2 counting */
+  int hot_rule;      /* the same for the overheating rule */
 };
 
 /* Hands the struct to `receive` (with `sink`) and returns; called by the module's threads at each

@@ -7,10 +7,22 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/Frames.h"
 
 namespace metrics {
+
+// One census adapter's readings, as the metrics show them.
+struct GpuSample {
+  int index = 0;
+  std::string name;
+  std::optional<double> utilization;  // 0..1
+  std::optional<double> temperature;  // degrees Celsius
+};
+
+// A rig-health rule's state.
+enum class RuleState { Off = 0, Waiting = 1, Counting = 2 };
 
 struct Snapshot {
   std::string version;
@@ -41,6 +53,10 @@ struct Snapshot {
   uint64_t echoes = 0;
   uint64_t echoFailures = 0;
   std::string probeHost;  // only when the user allowed it and the probe runs
+
+  std::vector<GpuSample> gpus;  // at most KORVEL_METRICS_GPU_ADAPTERS reach the exposition
+  RuleState lowLoadRule = RuleState::Off;
+  RuleState hotRule = RuleState::Off;
 };
 
 // One snapshot behind a mutex: the UI thread changes it in place, a reader takes a copy. Each

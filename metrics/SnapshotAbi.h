@@ -1,6 +1,8 @@
 #pragma once
 // The snapshot across the module's boundary: the program lends its copy as the plain struct, the
 // module makes its own copy of that. Both sides compile these from this one header.
+#include <algorithm>
+
 #include "metrics/ModuleAbi.h"
 #include "metrics/Snapshot.h"
 
@@ -35,6 +37,14 @@ inline korvel_metrics_snapshot lend(const Snapshot& s) {
   c.echoes = s.echoes;
   c.echo_failures = s.echoFailures;
   c.probe_host = s.probeHost.c_str();
+  c.gpu_count = static_cast<int>(std::min<size_t>(s.gpus.size(), KORVEL_METRICS_GPU_ADAPTERS));
+  for (int i = 0; i < c.gpu_count; ++i) {
+    const GpuSample& g = s.gpus[static_cast<size_t>(i)];
+    c.gpus[i] = {g.index, g.name.c_str(), g.utilization.has_value(), g.utilization.value_or(0),
+                 g.temperature.has_value(), g.temperature.value_or(0)};
+  }
+  c.low_load_rule = static_cast<int>(s.lowLoadRule);
+  c.hot_rule = static_cast<int>(s.hotRule);
   return c;
 }
 
@@ -62,6 +72,17 @@ inline Snapshot copyOf(const korvel_metrics_snapshot& c) {
   s.echoes = c.echoes;
   s.echoFailures = c.echo_failures;
   s.probeHost = text(c.probe_host);
+  for (int i = 0; i < c.gpu_count && i < KORVEL_METRICS_GPU_ADAPTERS; ++i) {
+    GpuSample g;
+    g.index = c.gpus[i].index;
+    g.name = text(c.gpus[i].name);
+    if (c.gpus[i].has_utilization) g.utilization = c.gpus[i].utilization;
+    if (c.gpus[i].has_temperature) g.temperature = c.gpus[i].temperature;
+    s.gpus.push_back(std::move(g));
+  }
+  const auto rule = [](int state) { return state == 1 || state == 2 ? static_cast<RuleState>(state) : RuleState::Off; };
+  s.lowLoadRule = rule(c.low_load_rule);
+  s.hotRule = rule(c.hot_rule);
   return s;
 }
 

@@ -3,6 +3,7 @@
 // present devices).
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -14,8 +15,15 @@ struct DeviceClassInfo {
 };
 
 struct DeviceInfo {
+  DeviceInfo() = default;
+  DeviceInfo(std::string friendly, std::string describing, std::string at = {})
+      : friendlyName(std::move(friendly)), description(std::move(describing)), location(std::move(at)) {}
+
   std::string friendlyName;  // may be empty
   std::string description;   // may be empty
+  // Where the device sits, for matching it with other sources of facts about it: on Linux the
+  // PCI address ("0000:01:00.0"); empty when unknown.
+  std::string location;
 };
 
 class DeviceClasses {

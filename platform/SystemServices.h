@@ -25,6 +25,16 @@ class Reboot {
   virtual void requestReboot(std::function<void(bool accepted)> answered) { answered(reboot()); }
 };
 
+// The forced power-off of the machine (an adapter that overheats is not helped by a reboot).
+class PowerOff {
+ public:
+  virtual ~PowerOff() = default;
+  // True when the system accepted the request.
+  virtual bool powerOff() = 0;
+  // As Reboot::requestReboot: `answered` runs on the UI thread once the system has answered.
+  virtual void requestPowerOff(std::function<void(bool accepted)> answered) { answered(powerOff()); }
+};
+
 // Facts about the running program.
 class ProcessInfo {
  public:

@@ -27,6 +27,17 @@ std::string GetDeviceDisplayName(const platform::DeviceInfo& device) {
   return name;
 }
 
+std::vector<platform::GpuAdapter> censusAdapters(platform::DeviceClasses& classes) {
+  std::vector<platform::GpuAdapter> adapters;
+  for (const platform::DeviceClassInfo& deviceClass : classes.classes()) {
+    if (!deviceClass.isDisplayClass) continue;
+    const auto devices = classes.presentDevices(deviceClass.id);
+    if (!devices) continue;
+    for (const platform::DeviceInfo& device : *devices) adapters.push_back({GetDeviceDisplayName(device), device.location});
+  }
+  return adapters;
+}
+
 }  // namespace watch
 
 namespace app {

@@ -2,7 +2,10 @@
 // Pieces of the video adapter census that need no window.
 #include <string>
 
+#include <vector>
+
 #include "platform/DeviceClasses.h"
+#include "platform/GpuReadings.h"
 
 namespace watch {
 
@@ -13,5 +16,9 @@ inline constexpr size_t kDisplayNameLimit = 257;
 
 // The device's friendly name, else its device description; may be empty.
 std::string GetDeviceDisplayName(const platform::DeviceInfo& device);
+
+// The display class's present devices as the readings' sources need them, in the census's order.
+// Safe on any thread when `classes` is (the Linux census asks udev afresh at each call).
+std::vector<platform::GpuAdapter> censusAdapters(platform::DeviceClasses& classes);
 
 }  // namespace watch

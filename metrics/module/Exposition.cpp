@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "metrics/ModuleAbi.h"
+
 namespace metrics {
 
 namespace {
@@ -73,6 +75,26 @@ class Families {
     m.label = std::move(labels);
     samples.push_back(std::move(m));
   }
+  // A gauge per adapter that has the value, labelled with its census index and name.
+  void perAdapter(const char* name, const char* help, const std::vector<GpuSample>& gpus,
+                  std::optional<double> GpuSample::*value) {
+    std::vector<ClientMetric>& samples = add(name, help, MetricType::Gauge);
+    for (size_t i = 0; i < gpus.size() && i < KORVEL_METRICS_GPU_ADAPTERS; ++i) {
+      if (!(gpus[i].*value)) continue;
+      ClientMetric m = sample(*(gpus[i].*value), MetricType::Gauge);
+      m.label = {{"adapter", std::to_string(gpus[i].index)}, {"name", gpus[i].name}};
+      samples.push_back(std::move(m));
+    }
+  }
+  // One gauge per rule, its state as a number.
+  void rules(const char* name, const char* help, RuleState lowLoad, RuleState hot) {
+    std::vector<ClientMetric>& samples = add(name, help, MetricType::Gauge);
+    for (const auto& [rule, state] : {std::pair{"low_load", lowLoad}, {"overheating", hot}}) {
+      ClientMetric m = sample(static_cast<double>(state), MetricType::Gauge);
+      m.label.push_back({"rule", rule});
+      samples.push_back(std::move(m));
+    }
+  }
   std::vector<MetricFamily> take() { return std::move(families_); }
 
  private:
@@ -133,6 +155,13 @@ std::vector<MetricFamily> families(const Snapshot& s) {
   f.counter("korvel_probe_failures_total", "Echo requests of the probe that got no reply.", s.echoFailures);
   f.info("korvel_probe_target_info", "The host the probe pings; only with --metrics-probe-host.", !s.probeHost.empty(),
          {{"host", s.probeHost}});
+
+  f.perAdapter("korvel_gpu_utilization_ratio", "Load of each video adapter that gives it, 0 to 1.", s.gpus,
+               &GpuSample::utilization);
+  f.perAdapter("korvel_gpu_temperature_celsius", "Temperature of each video adapter that gives it, in degrees Celsius.",
+               s.gpus, &GpuSample::temperature);
+  f.rules("korvel_gpu_rule_state", "The rig-health rules: 0 off, 1 on and waiting, 2 counting towards its action.",
+          s.lowLoadRule, s.hotRule);
   return f.take();
 }
 

@@ -129,6 +129,16 @@ class FakeReboot : public Reboot {
   }
 };
 
+class FakePowerOff : public PowerOff {
+ public:
+  bool accept = true;
+  int requests = 0;
+  bool powerOff() override {
+    ++requests;
+    return accept;
+  }
+};
+
 class FakeProcessInfo : public ProcessInfo {
  public:
   std::string exe = "/opt/korvel/korvel";

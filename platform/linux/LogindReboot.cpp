@@ -12,11 +12,11 @@ namespace platform::linux_ {
 
 namespace {
 
-std::string refusal(const sd_bus_error& error, std::chrono::milliseconds timeout) {
+std::string refusal(const sd_bus_error& error, std::chrono::milliseconds timeout, const std::string& noun) {
   const SdBusLibrary& lib = *sdBusLibrary();
   if (lib.sd_bus_error_has_names_sentinel(&error, SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_TIMEOUT, nullptr))
-    return "logind did not answer the reboot request within " + std::to_string(timeout.count()) + " ms";
-  return std::string("logind refused the reboot: ") + (error.name ? error.name : "") + ": " +
+    return "logind did not answer the " + noun + " request within " + std::to_string(timeout.count()) + " ms";
+  return "logind refused the " + noun + ": " + (error.name ? error.name : "") + ": " +
          (error.message ? error.message : "");
 }
 
@@ -24,9 +24,9 @@ std::string failure(const std::string& what, int r) { return what + ": " + std::
 
 // Not interactive: the countdown window is the only warning; no authentication prompt may hold
 // the reboot back.
-int newRebootCall(const SdBusLibrary& lib, sd_bus* bus, sd_bus_message** call) {
+int newRebootCall(const SdBusLibrary& lib, sd_bus* bus, sd_bus_message** call, const char* method) {
   int r = lib.sd_bus_message_new_method_call(bus, call, "org.freedesktop.login1", "/org/freedesktop/login1",
-                                             "org.freedesktop.login1.Manager", "Reboot");
+                                             "org.freedesktop.login1.Manager", method);
   if (r >= 0) r = lib.sd_bus_message_append(*call, "b", 0);
   return r;
 }
@@ -45,10 +45,12 @@ struct LogindReboot::Requests {
 
   FdEventLoop& loop;
   std::chrono::milliseconds timeout;
+  LogindEnd end;
   std::list<Pending> pending;
   LoopBus bus;
 
-  Requests(FdEventLoop& l, std::chrono::milliseconds t) : loop(l), timeout(t), bus(l, [this] { onBusLost(); }) {}
+  Requests(FdEventLoop& l, std::chrono::milliseconds t, LogindEnd e)
+      : loop(l), timeout(t), end(e), bus(l, [this] { onBusLost(); }) {}
 
   ~Requests() {
     for (Pending& p : pending)
@@ -75,7 +77,7 @@ struct LogindReboot::Requests {
     auto* p = static_cast<Pending*>(userdata);
     Requests& r = *p->owner;
     const sd_bus_error* error = r.bus.lib().sd_bus_message_get_error(reply);
-    const std::string warning = error ? refusal(*error, r.timeout) : std::string();
+    const std::string warning = error ? refusal(*error, r.timeout, r.end.noun) : std::string();
     for (auto it = r.pending.begin(); it != r.pending.end(); ++it)
       if (&*it == p) {
         r.finish(it, !error, warning);
@@ -86,18 +88,19 @@ struct LogindReboot::Requests {
 
   void send(std::function<void(bool)> answered) {
     if (const std::string why = bus.open(); !why.empty()) {
-      answer(std::move(answered), false, "cannot ask logind for the reboot: no system bus: " + why);
+      answer(std::move(answered), false, std::string("cannot ask logind for the ") + end.noun + ": no system bus: " + why);
       return;
     }
     const SdBusLibrary& lib = bus.lib();
     Pending& p = pending.emplace_back(Pending{this, nullptr, std::move(answered)});
     sd_bus_message* call = nullptr;
-    int r = newRebootCall(lib, bus.get(), &call);
+    int r = newRebootCall(lib, bus.get(), &call, end.method);
     if (r >= 0) r = lib.sd_bus_call_async(bus.get(), &p.slot, call, &Requests::onReply, &p, usec(timeout));
     lib.sd_bus_message_unref(call);
     if (r < 0) {
       p.slot = nullptr;
-      finish(std::prev(pending.end()), false, failure("cannot send the reboot request to logind", r));
+      finish(std::prev(pending.end()), false,
+             failure(std::string("cannot send the ") + end.noun + " request to logind", r));
       return;
     }
     bus.serveSoon();
@@ -109,34 +112,37 @@ struct LogindReboot::Requests {
     lost.swap(pending);
     for (Pending& p : lost) {
       if (p.slot) bus.lib().sd_bus_slot_unref(p.slot);
-      answer(std::move(p.answered), false, "the system bus went away before logind answered the reboot request");
+      answer(std::move(p.answered), false,
+             std::string("the system bus went away before logind answered the ") + end.noun + " request");
     }
   }
 };
 
-LogindReboot::LogindReboot(FdEventLoop& loop, std::chrono::milliseconds answerTimeout)
-    : requests_(std::make_unique<Requests>(loop, answerTimeout)) {}
+LogindReboot::LogindReboot(FdEventLoop& loop, std::chrono::milliseconds answerTimeout, LogindEnd end)
+    : requests_(std::make_unique<Requests>(loop, answerTimeout, end)) {}
 
 LogindReboot::~LogindReboot() = default;
 
 bool LogindReboot::reboot() {
+  const std::string noun = requests_->end.noun;
   const SdBusLibrary* lib = sdBusLibrary();
   if (!lib) {
-    platform::warn("cannot ask logind for the reboot: no system bus: libsystemd.so.0 cannot be loaded");
+    platform::warn("cannot ask logind for the " + noun + ": no system bus: libsystemd.so.0 cannot be loaded");
     return false;
   }
   sd_bus* bus = nullptr;
   if (const int r = lib->sd_bus_open_system(&bus); r < 0) {
-    platform::warn(failure("cannot ask logind for the reboot: no system bus", r));
+    platform::warn(failure("cannot ask logind for the " + noun + ": no system bus", r));
     return false;
   }
   sd_bus_message* call = nullptr;
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  int r = newRebootCall(*lib, bus, &call);
+  int r = newRebootCall(*lib, bus, &call, requests_->end.method);
   if (r >= 0) r = lib->sd_bus_call(bus, call, usec(requests_->timeout), &error, &reply);
   if (r < 0)
-    platform::warn(error.name ? refusal(error, requests_->timeout) : failure("cannot send the reboot request to logind", r));
+    platform::warn(error.name ? refusal(error, requests_->timeout, noun)
+                              : failure("cannot send the " + noun + " request to logind", r));
   lib->sd_bus_error_free(&error);
   lib->sd_bus_message_unref(reply);
   lib->sd_bus_message_unref(call);

@@ -9,6 +9,14 @@
 
 namespace platform::linux_ {
 
+// The logind call that ends the machine, and how the warnings name it.
+struct LogindEnd {
+  const char* method;
+  const char* noun;
+};
+inline constexpr LogindEnd kLogindReboot{"Reboot", "reboot"};
+inline constexpr LogindEnd kLogindPowerOff{"PowerOff", "power-off"};
+
 class LogindReboot : public Reboot {
  public:
   // How long logind may take to answer; past it the request counts as refused.
@@ -17,7 +25,9 @@ class LogindReboot : public Reboot {
   // Requests are served by `loop`, on a connection of their own that opens with the first request
   // (libsystemd is loaded then) and closes once no answer is awaited. The bus is the one
   // $DBUS_SYSTEM_BUS_ADDRESS names, else the system's.
-  explicit LogindReboot(FdEventLoop& loop, std::chrono::milliseconds answerTimeout = kAnswerTimeout);
+  // `end` is the call made: the reboot, or the power-off (LogindPowerOff).
+  explicit LogindReboot(FdEventLoop& loop, std::chrono::milliseconds answerTimeout = kAnswerTimeout,
+                        LogindEnd end = kLogindReboot);
   // Gives up on answers still awaited, at once: their callbacks never run.
   ~LogindReboot() override;
   LogindReboot(const LogindReboot&) = delete;
@@ -35,6 +45,20 @@ class LogindReboot : public Reboot {
  private:
   struct Requests;
   std::unique_ptr<Requests> requests_;
+};
+
+// The forced power-off on Linux: logind's PowerOff, asked for as the reboot is.
+class LogindPowerOff : public PowerOff {
+ public:
+  explicit LogindPowerOff(FdEventLoop& loop, std::chrono::milliseconds answerTimeout = LogindReboot::kAnswerTimeout)
+      : call_(loop, answerTimeout, kLogindPowerOff) {}
+  bool powerOff() override { return call_.reboot(); }
+  void requestPowerOff(std::function<void(bool accepted)> answered) override {
+    call_.requestReboot(std::move(answered));
+  }
+
+ private:
+  LogindReboot call_;
 };
 
 }  // namespace platform::linux_

@@ -65,6 +65,7 @@ DeviceInfo deviceInfo(udev_device* device) {
   const std::string vendor = idText(device, "vendor");
   const std::string product = idText(device, "device");
   if (!vendor.empty() && !product.empty()) info.description = vendor + ":" + product;
+  if (const char* slot = udev_device_get_sysname(device)) info.location = slot;
   return info;
 }
 

@@ -28,4 +28,10 @@ bool ShutdownReboot::reboot() {
   return exitWindows_(EWX_REBOOT | EWX_FORCE, SHTDN_REASON_MAJOR_HARDWARE | SHTDN_REASON_MINOR_OTHER);
 }
 
+bool ShutdownPowerOff::powerOff() {
+  ShutdownReboot::enableShutdownPrivilege();
+  // A hardware reason: an adapter overheated.
+  return exitWindows_(EWX_POWEROFF | EWX_FORCE, SHTDN_REASON_MAJOR_HARDWARE | SHTDN_REASON_MINOR_ENVIRONMENT);
+}
+
 }  // namespace platform::windows

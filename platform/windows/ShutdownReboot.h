@@ -25,4 +25,15 @@ class ShutdownReboot : public Reboot {
   ExitWindows exitWindows_;
 };
 
+// The forced power-off, with the same privilege and the same seam as the reboot.
+class ShutdownPowerOff : public PowerOff {
+ public:
+  explicit ShutdownPowerOff(ShutdownReboot::ExitWindows exitWindows) : exitWindows_(std::move(exitWindows)) {}
+  // EWX_POWEROFF | EWX_FORCE; false when Windows refuses.
+  bool powerOff() override;
+
+ private:
+  ShutdownReboot::ExitWindows exitWindows_;
+};
+
 }  // namespace platform::windows

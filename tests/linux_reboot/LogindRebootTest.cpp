@@ -221,6 +221,19 @@ TEST_F(PrivateBus, AnAcceptedRequestIsAnsweredOnTheLoop) {
   EXPECT_EQ(answer, true);
 }
 
+// The power-off goes the same way, with logind's PowerOff, not interactive either.
+TEST_F(PrivateBus, PowerOffIsAskedOfLogindAndAnsweredOnTheLoop) {
+  startLogind();
+  platform::linux_::EpollEventLoop loop;
+  platform::linux_::LogindPowerOff powerOff(loop);
+  std::optional<bool> answer;
+  powerOff.requestPowerOff([&](bool accepted) { answer = accepted; });
+  ASSERT_TRUE(answerArrives(loop, answer, 10000));
+  EXPECT_EQ(answer, true);
+  EXPECT_NE(mockLog().find("PowerOff False"), std::string::npos) << mockLog();
+  EXPECT_EQ(mockLog().find("Reboot"), std::string::npos) << mockLog();
+}
+
 // A logind that takes its time holds up neither the caller nor the program's end; past the answer
 // time the request counts as refused, and the log says so.
 TEST_F(PrivateBus, ALogindThatDoesNotAnswerHoldsNothingUp) {

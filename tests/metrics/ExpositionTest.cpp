@@ -35,6 +35,9 @@ const Expected kFamilies[] = {
     {"korvel_probe_echoes_total", "counter"},
     {"korvel_probe_failures_total", "counter"},
     {"korvel_probe_target_info", "gauge"},
+    {"korvel_gpu_utilization_ratio", "gauge"},
+    {"korvel_gpu_temperature_celsius", "gauge"},
+    {"korvel_gpu_rule_state", "gauge"},
 };
 
 metrics::Snapshot fullSnapshot() {
@@ -60,6 +63,9 @@ metrics::Snapshot fullSnapshot() {
   s.echoes = 4;
   s.echoFailures = 2;
   s.probeHost = "odd \"host\" \\ with\nbreak";
+  s.gpus = {{0, "Navi 21 \"XT\"", 0.97, 71}, {1, "UHD 630", std::nullopt, std::nullopt}, {2, "RTX", 0.5, std::nullopt}};
+  s.lowLoadRule = metrics::RuleState::Counting;
+  s.hotRule = metrics::RuleState::Waiting;
   return s;
 }
 
@@ -97,6 +103,25 @@ TEST(Exposition, ValuesAndLabelsReadBackAsTheyWere) {
   // Every kind of frame and reply has its series, so that a rate needs no absent one.
   EXPECT_EQ(e.family("korvel_frames_written_total")->samples.size(), size_t{device::kFrameKinds});
   EXPECT_EQ(e.family("korvel_reports_received_total")->samples.size(), size_t{device::kReplyKinds});
+}
+
+// Each adapter's readings under its census index and name; an adapter without a value has no
+// sample of it, and the adapters beyond the bound none at all.
+TEST(Exposition, AdaptersReadingsAndTheRulesState) {
+  const Exposition e = parseExposition(builtModule().exposition(fullSnapshot()));
+  ASSERT_EQ(e.errors, std::vector<std::string>{});
+  EXPECT_EQ(e.value("korvel_gpu_utilization_ratio", {{"adapter", "0"}, {"name", "Navi 21 \"XT\""}}), 0.97);
+  EXPECT_EQ(e.value("korvel_gpu_temperature_celsius", {{"adapter", "0"}, {"name", "Navi 21 \"XT\""}}), 71);
+  EXPECT_EQ(e.value("korvel_gpu_utilization_ratio", {{"adapter", "2"}, {"name", "RTX"}}), 0.5);
+  EXPECT_EQ(e.family("korvel_gpu_utilization_ratio")->samples.size(), 2u);
+  EXPECT_EQ(e.family("korvel_gpu_temperature_celsius")->samples.size(), 1u);
+  EXPECT_EQ(e.value("korvel_gpu_rule_state", {{"rule", "low_load"}}), 2);
+  EXPECT_EQ(e.value("korvel_gpu_rule_state", {{"rule", "overheating"}}), 1);
+
+  metrics::Snapshot many;
+  for (int i = 0; i < 40; ++i) many.gpus.push_back({i, "card", 0.1, 50});
+  const Exposition bounded = parseExposition(builtModule().exposition(many));
+  EXPECT_EQ(bounded.family("korvel_gpu_utilization_ratio")->samples.size(), size_t{KORVEL_METRICS_GPU_ADAPTERS});
 }
 
 TEST(Exposition, WhatIsNotKnownHasNoSampleButItsFamilyStays) {

@@ -88,6 +88,10 @@ TEST(Options, EveryOptionAndTheErrors) {
   for (const char* bad : {"-1", "100001", "12x", ""})
     EXPECT_NE(app::parseOptions({"--simulate-resets", bad}).error.find("--simulate-resets"), std::string::npos) << bad;
   EXPECT_FALSE(app::parseOptions({"--simulate-resets"}).error.empty());
+  EXPECT_EQ(app::parseOptions({"--metrics-textfile", "/var/lib/prom"}).metricsTextfile, "/var/lib/prom");
+  EXPECT_EQ(app::parseOptions({"--metrics-textfile=/x"}).metricsTextfile, "/x");
+  EXPECT_FALSE(app::parseOptions({"--metrics-textfile"}).error.empty());
+  EXPECT_FALSE(app::parseOptions({"--metrics-textfile", "/x"}).metrics);
 }
 
 }  // namespace

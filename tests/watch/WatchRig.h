@@ -32,7 +32,7 @@ class WatchRig : public korvel_test::FakePlatform {
   // Present adapters named "Adapter 1" ... "Adapter n".
   void setAdapters(int n) {
     std::vector<platform::DeviceInfo> list;
-    for (int i = 1; i <= n; ++i) list.push_back({"Adapter " + std::to_string(i), "PCI adapter"});
+    for (int i = 1; i <= n; ++i) list.push_back({"Adapter " + std::to_string(i), "PCI adapter", ""});
     deviceClasses.devices[kDisplayId] = list;
   }
 

@@ -1,0 +1,101 @@
+// korvel.prom for the exporters' textfile collectors: the same text as /metrics, in the text
+// format's grammar, replaced whole every 5 s, and a folder that refuses leaves the last file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "metrics/Textfile.h"
+#include "platform/Diagnostics.h"
+#include "platform/fake/FakeEventLoop.h"
+#include "support/BuiltModule.h"
+#include "support/TextFormat.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Unwritable.h"
+
+namespace metrics_test {
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> names(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename());
+  return out;
+}
+
+struct Warnings {
+  Warnings() { platform::setWarningSink([this](const std::string& text) { lines.push_back(text); }); }
+  ~Warnings() { platform::setWarningSink(nullptr); }
+  std::vector<std::string> lines;
+};
+
+TEST(Textfile, TheFileHoldsTheExpositionAndIsReplacedEveryFiveSeconds) {
+  const std::filesystem::path folder = korvel_test::makeTempDir("korvel-textfile");
+  platform::fake::FakeEventLoop loop;
+  metrics::SharedSnapshot shared;
+  shared.update([](metrics::Snapshot& s) {
+    s.version = "3.5.1.0";
+    s.gpus = {{0, "RX 6800", 0.97, 71}};
+  });
+  metrics::Textfile textfile(builtModule(), shared, loop, folder.string(), [](std::function<void()> w) { w(); });
+  textfile.write();
+  const std::string first = contents(folder / "korvel.prom");
+  const Exposition e = parseExposition(first);
+  EXPECT_EQ(e.errors, std::vector<std::string>{});
+  EXPECT_EQ(first, builtModule().exposition(shared.copy())) << "the same text as /metrics";
+  EXPECT_EQ(e.value("korvel_gpu_temperature_celsius", {{"adapter", "0"}, {"name", "RX 6800"}}), 71);
+
+  const ino_t before = std::filesystem::exists(folder / "korvel.prom") ? [&] {
+    struct stat st{};
+    ::stat((folder / "korvel.prom").c_str(), &st);
+    return st.st_ino;
+  }() : 0;
+  shared.update([](metrics::Snapshot& s) { s.gpus.clear(); });
+  loop.advance(metrics::Textfile::kIntervalMs);
+  struct stat after{};
+  ::stat((folder / "korvel.prom").c_str(), &after);
+  EXPECT_NE(after.st_ino, before) << "a new file renamed over the old, not the old one rewritten";
+  EXPECT_EQ(parseExposition(contents(folder / "korvel.prom")).family("korvel_gpu_temperature_celsius")->samples.size(),
+            0u);
+  EXPECT_EQ(names(folder), std::vector<std::string>{"korvel.prom"}) << "no temporary file left behind";
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Textfile, AFolderThatRefusesKeepsTheLastFileAndIsSaidOnce) {
+  const std::filesystem::path folder = korvel_test::makeTempDir("korvel-textfile");
+  platform::fake::FakeEventLoop loop;
+  metrics::SharedSnapshot shared;
+  Warnings warnings;
+  metrics::Textfile textfile(builtModule(), shared, loop, folder.string(), [](std::function<void()> w) { w(); });
+  textfile.write();
+  const std::string kept = contents(folder / "korvel.prom");
+  if (!korvel_test::makeUnwritable(folder)) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "this file system cannot refuse writes";
+  }
+  shared.update([](metrics::Snapshot& s) { s.heartbeats = 99; });
+  loop.advance(3 * metrics::Textfile::kIntervalMs);
+  korvel_test::makeWritable(folder);
+  EXPECT_EQ(contents(folder / "korvel.prom"), kept);
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_EQ(warnings.lines[0].rfind("metrics textfile: cannot write " + folder.string() + "/.korvel.prom.", 0), 0u)
+      << warnings.lines[0];
+
+  const std::filesystem::path missing = folder / "gone";
+  metrics::Textfile nowhere(builtModule(), shared, loop, missing.string(), [](std::function<void()> w) { w(); });
+  nowhere.write();
+  EXPECT_EQ(warnings.lines.size(), 2u) << "a missing folder is said, not a crash";
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace metrics_test
