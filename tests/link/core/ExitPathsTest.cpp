@@ -117,12 +117,24 @@ TEST(SessionEnd, TheDelayLockFollowsTheNoticeBox) {
   EXPECT_FALSE(rig.sessionEnd.holding);
 }
 
-TEST(SessionEnd, AlwaysEndsTheProgramWithTheNoticeFirstWhenTickedAndLinkedThenGivesTheLockBack) {
+// The end of the session sends the notice when ticked and linked. The service manager stopping
+// the program while the machine runs is the user's close: the same frame as the tray's confirmed
+// "Закрыть программу", whatever the notice box says. Either way the program ends, the lock is given
+// back after the last frame, and anything announced on the way out sends nothing more.
+TEST(EndOfTheProgram, EachWayOutSendsItsFrameThenGivesTheLockBack) {
+  enum class Way { SessionEnd, ServiceStop };
   struct Case {
+    Way way;
     bool ticked, linked;
     Frames sent;
   };
-  for (const Case& c : {Case{true, true, {"ShutdownNotice"}}, Case{false, true, {}}, Case{true, false, {}}}) {
+  for (const Case& c : {Case{Way::SessionEnd, true, true, {"ShutdownNotice"}}, Case{Way::SessionEnd, false, true, {}},
+                        Case{Way::SessionEnd, true, false, {}},
+                        Case{Way::ServiceStop, true, true, {"DisableWatchdog"}},
+                        Case{Way::ServiceStop, false, true, {"DisableWatchdog"}},
+                        Case{Way::ServiceStop, true, false, {}}}) {
+    const std::string row = std::string(c.way == Way::SessionEnd ? "session end" : "service stop") +
+                            (c.ticked ? ", ticked" : ", clear") + (c.linked ? ", linked" : ", not linked");
     LinkRig rig;
     Unit& korvel = rig.startLinked();
     if (!c.linked) rig.bus().unplug(korvel);
@@ -131,15 +143,17 @@ TEST(SessionEnd, AlwaysEndsTheProgramWithTheNoticeFirstWhenTickedAndLinkedThenGi
     size_t writesAtRelease = 0;
     rig.sessionEnd.onLockRequest = [&](bool) { writesAtRelease = rig.writes.size(); };
     rig.sessionEnd.lockRequests.clear();
+    if (c.way == Way::SessionEnd)
+      rig.sessionEnd.announce();
+    else
+      rig.sessionEnd.announceServiceStop();
+    EXPECT_TRUE(rig.loop.quitting()) << row;
+    EXPECT_EQ(rig.newFrames(), c.sent) << row;
+    EXPECT_EQ(rig.sessionEnd.lockRequests, std::vector<bool>{false}) << row;
+    EXPECT_EQ(writesAtRelease, rig.writes.size()) << row;
     rig.sessionEnd.announce();
-    EXPECT_TRUE(rig.loop.quitting());
-    EXPECT_EQ(rig.newFrames(), c.sent) << c.ticked << c.linked;
-    // The lock is given back last, after the notice has been written.
-    EXPECT_EQ(rig.sessionEnd.lockRequests, std::vector<bool>{false});
-    EXPECT_EQ(writesAtRelease, rig.writes.size());
-    // A second announcement on the way out sends nothing again.
-    rig.sessionEnd.announce();
-    EXPECT_TRUE(rig.newFrames().empty());
+    rig.sessionEnd.announceServiceStop();
+    EXPECT_TRUE(rig.newFrames().empty()) << row;
   }
 }
 
@@ -173,36 +187,6 @@ TEST(SessionEnd, TheTrayQuestionAnsweredAfterTheSessionEndedSendsNoDisableWatchd
   rig.form().N6Click();
   EXPECT_EQ(rig.newFrames(), std::vector<std::string>{"ShutdownNotice"});
   EXPECT_TRUE(rig.loop.quitting());
-}
-
-// The service manager stopping the program while the machine runs is the user's close: the same
-// frame as the tray's confirmed "Закрыть программу", whatever the notice box says, and the lock
-// given back after it.
-TEST(ServiceStop, DisablesTheWatchdogOfALinkedDeviceWhateverTheNoticeBoxSays) {
-  struct Case {
-    bool ticked, linked;
-    Frames sent;
-  };
-  for (const Case& c : {Case{true, true, {"DisableWatchdog"}}, Case{false, true, {"DisableWatchdog"}},
-                        Case{true, false, {}}}) {
-    LinkRig rig;
-    Unit& korvel = rig.startLinked();
-    if (!c.linked) rig.bus().unplug(korvel);
-    rig.form().CheckBox7.setChecked(c.ticked);
-    rig.newFrames();
-    size_t writesAtRelease = 0;
-    rig.sessionEnd.onLockRequest = [&](bool) { writesAtRelease = rig.writes.size(); };
-    rig.sessionEnd.lockRequests.clear();
-    rig.sessionEnd.announceServiceStop();
-    EXPECT_TRUE(rig.loop.quitting());
-    EXPECT_EQ(rig.newFrames(), c.sent) << c.ticked << c.linked;
-    EXPECT_EQ(rig.sessionEnd.lockRequests, std::vector<bool>{false});
-    EXPECT_EQ(writesAtRelease, rig.writes.size());
-    // Anything announced on the way out sends nothing more.
-    rig.sessionEnd.announce();
-    rig.sessionEnd.announceServiceStop();
-    EXPECT_TRUE(rig.newFrames().empty());
-  }
 }
 
 TEST(ServiceStop, AfterAnAcceptedForcedRebootSendsNothing) {
