@@ -157,22 +157,28 @@ TEST(EndOfTheProgram, EachWayOutSendsItsFrameThenGivesTheLockBack) {
   }
 }
 
-TEST(SessionEnd, TheShutdownThatAForcedRebootCausesSendsNoNotice) {
-  LinkRig rig;
-  rig.startLinked();
-  rig.form().CheckBox7.setChecked(true);
-  watch::TTool& tool = *rig.form().Tool;
-  // The countdown runs out on the bar's first range (0 to 100): the reboot is asked for at 98.
-  tool.form.show();
-  tool.ProgressBar1.setPosition(97);
-  rig.form().ComboBox3.setItemIndex(1);
-  rig.newFrames();
-  tool.Timer1Timer();
-  ASSERT_EQ(rig.reboot.requests, 1);
-  // The system then announces its shutdown: the program ends without telling the device.
-  rig.sessionEnd.announce("PrepareForShutdown");
-  EXPECT_TRUE(rig.loop.quitting());
-  for (const std::string& frame : rig.newFrames()) EXPECT_NE(frame, "ShutdownNotice");
+// The end that a forced reboot itself causes (the system's shutdown, or the service manager
+// stopping the program on the way down) tells the device nothing: the reboot was asked for.
+TEST(EndOfTheProgram, AfterAnAcceptedForcedRebootSendsNothing) {
+  for (const bool serviceStop : {false, true}) {
+    LinkRig rig;
+    rig.startLinked();
+    rig.form().CheckBox7.setChecked(true);
+    watch::TTool& tool = *rig.form().Tool;
+    // The countdown runs out on the bar's first range (0 to 100): the reboot is asked for at 98.
+    tool.form.show();
+    tool.ProgressBar1.setPosition(97);
+    rig.form().ComboBox3.setItemIndex(1);
+    rig.newFrames();
+    tool.Timer1Timer();
+    ASSERT_EQ(rig.reboot.requests, 1);
+    if (serviceStop)
+      rig.sessionEnd.announceServiceStop();
+    else
+      rig.sessionEnd.announce("PrepareForShutdown");
+    EXPECT_TRUE(rig.loop.quitting());
+    EXPECT_TRUE(rig.newFrames().empty()) << (serviceStop ? "service stop" : "PrepareForShutdown");
+  }
 }
 
 TEST(SessionEnd, TheTrayQuestionAnsweredAfterTheSessionEndedSendsNoDisableWatchdog) {
@@ -189,20 +195,6 @@ TEST(SessionEnd, TheTrayQuestionAnsweredAfterTheSessionEndedSendsNoDisableWatchd
   EXPECT_TRUE(rig.loop.quitting());
 }
 
-TEST(ServiceStop, AfterAnAcceptedForcedRebootSendsNothing) {
-  LinkRig rig;
-  rig.startLinked();
-  watch::TTool& tool = *rig.form().Tool;
-  tool.form.show();
-  tool.ProgressBar1.setPosition(97);
-  rig.form().ComboBox3.setItemIndex(1);
-  rig.newFrames();
-  tool.Timer1Timer();
-  ASSERT_EQ(rig.reboot.requests, 1);
-  rig.sessionEnd.announceServiceStop();
-  EXPECT_TRUE(rig.loop.quitting());
-  for (const std::string& frame : rig.newFrames()) EXPECT_NE(frame, "DisableWatchdog");
-}
 
 TEST(SessionEnd, TheWindowStopsListeningWhenItGoes) {
   LinkRig rig;
