@@ -15,11 +15,13 @@ int64_t nowUs() {
 
 constexpr int64_t kPeriodUs = 500'000;
 constexpr int kAfterMs = 1000;  // the span measured goes on this long after the last line
+constexpr int kSettleMs = 1000;  // from the window's showing to the click
 
 }  // namespace
 
 StatisticsFill::StatisticsFill(platform::EventLoop& loop, int lines, int limitSeconds) : loop_(loop), lines_(lines) {
   heartbeatsUs_.reserve(4096);
+  heartbeatLines_.reserve(4096);
   limit_ = loop_.createTimer(limitSeconds * 1000, [this] { loop_.quit(); });
 }
 
@@ -31,7 +33,9 @@ void StatisticsFill::attach(app::TMainForm& form, bool windowShown) {
 }
 
 void StatisticsFill::frameWritten(device::FrameKind kind) {
-  if (kind == device::FrameKind::Heartbeat) heartbeatsUs_.push_back(nowUs());
+  if (kind != device::FrameKind::Heartbeat) return;
+  heartbeatsUs_.push_back(nowUs());
+  heartbeatLines_.push_back(phase_ == Phase::FirstFill ? 0 : seen_);
 }
 
 void StatisticsFill::reportHandled(device::ReplyKind kind, const std::array<int32_t, 68>&) {
@@ -52,7 +56,15 @@ void StatisticsFill::reportHandled(device::ReplyKind kind, const std::array<int3
 
 void StatisticsFill::refill() {
   if (!form_) return;
+  // The user clicks a window already on the screen: its showing, the first drawing of all its
+  // controls, is over before the click and its measure.
   if (shown_) form_->form.show();
+  settle_ = loop_.createTimer(kSettleMs, [this] {
+    if (phase_ == Phase::FirstFill) click();
+  });
+}
+
+void StatisticsFill::click() {
   seen_ = 0;
   phase_ = Phase::Refill;
   clickUs_ = nowUs();
@@ -70,7 +82,11 @@ FillResult StatisticsFill::result() const {
   for (size_t i = 1; i < heartbeatsUs_.size(); ++i) {
     if (heartbeatsUs_[i] < clickUs_ || heartbeatsUs_[i - 1] > endUs) continue;
     const double off = std::abs(static_cast<double>(heartbeatsUs_[i] - heartbeatsUs_[i - 1] - kPeriodUs)) / 1000.0;
-    r.heartbeatWorstMs = std::max(r.heartbeatWorstMs, off);
+    if (off > r.heartbeatWorstMs) {
+      r.heartbeatWorstMs = off;
+      r.worstAtMs = static_cast<double>(heartbeatsUs_[i] - clickUs_) / 1000.0;
+      r.worstAtLine = heartbeatLines_[i];
+    }
     ++r.heartbeats;
   }
   return r;

@@ -23,6 +23,9 @@ struct FillResult {
   double perLineUs = 0;    // the same per line
   double heartbeatWorstMs = 0;
   int heartbeats = 0;      // Heartbeats in the measured span
+  // Where the worst interval ended: after the click, and the lines handled by then.
+  double worstAtMs = 0;
+  int worstAtLine = 0;
 };
 
 class StatisticsFill : public app::ProgramObserver {
@@ -41,6 +44,7 @@ class StatisticsFill : public app::ProgramObserver {
  private:
   enum class Phase { FirstFill, Refill, After };
   void refill();
+  void click();
 
   platform::EventLoop& loop_;
   app::TMainForm* form_ = nullptr;
@@ -50,7 +54,8 @@ class StatisticsFill : public app::ProgramObserver {
   Phase phase_ = Phase::FirstFill;
   int64_t clickUs_ = 0, firstUs_ = 0, lastUs_ = 0;
   std::vector<int64_t> heartbeatsUs_;
-  std::unique_ptr<platform::Timer> limit_, after_;
+  std::vector<int> heartbeatLines_;  // the refill's lines handled by each Heartbeat
+  std::unique_ptr<platform::Timer> limit_, settle_, after_;
 };
 
 // The table's header and one row of it.

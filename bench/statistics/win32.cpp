@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES |
                                                                         ICC_TAB_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  std::printf("%s\n", bench::fillTableRow("win32", shown, fillOnWin32(lines, shown, limit)).c_str());
+  const bench::FillResult r = fillOnWin32(lines, shown, limit);
+  std::printf("%s\n", bench::fillTableRow("win32", shown, r).c_str());
+  std::fprintf(stderr, "statistics-win32: the worst interval ended %.0f ms after the click, %d lines in\n", r.worstAtMs,
+               r.worstAtLine);
   return 0;
 }
