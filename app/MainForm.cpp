@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/HealthPage.h"
 #include "app/Vendor.h"
 #include "settings/IniFile.h"
 #include "watch/PresetHosts.h"
@@ -89,6 +90,11 @@ void TMainForm::buildWindow() {
   BitBtn5.setEnabled(false);
   ComboBox3.setItems(rebootChoiceItems());
   ComboBox3.setItemIndex(0);
+
+  // The rig-health page, last on the program's bar page; its action list is ComboBox3's.
+  Health = std::make_unique<HealthPage>(*this);
+  JvOutlookBar1.addButton(programPage, Health->OutlookHealth);
+  PageControl1.addPage(Health->TabSheetHealth);
 
   HistoryListBox.setVisible(false);
   InfoButton.setVisible(false);
@@ -178,6 +184,7 @@ void TMainForm::FormCreate() {
     RunCensus();
     StaticText1.setCaption("Найдено " + std::to_string(CurrentCardCount));
     LoadSettingsRest();
+    Health->load(*startupReader_);
   } catch (...) {
     startupReader_.reset();
     throw;
@@ -190,7 +197,7 @@ void TMainForm::FormCreate() {
   PrepareAdapterWatch();
   // No page shows its tab: the buttons of the bar on the left choose the page.
   for (ui::TabSheet* page : {&TabSheet6, &TabSheet1, &TabSheet2, &TabSheet4, &TabSheet5, &TabSheet3, &TabSheet7,
-                             &TabSheet8})
+                             &TabSheet8, &Health->TabSheetHealth})
     page->setTabVisible(false);
 }
 

@@ -29,6 +29,8 @@ class IniFile;
 
 namespace app {
 
+class HealthPage;
+
 inline constexpr const char* kProgramVersion = "3.5.1.0";
 inline constexpr const char* kWatchdogProduct = "HID KORVEL";
 inline constexpr int kHistoryLimit = 1000;  // newest lines kept in the report trace list
@@ -145,6 +147,9 @@ class TMainForm {
 
   // The HID controller, created with the window.
   std::unique_ptr<device::HidController> HidCtl;
+
+  // The rig-health page and its watch.
+  std::unique_ptr<HealthPage> Health;
 
   // The other two windows, set by the program entry once they exist.
   device::THID* HID = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/Echo.h"
 #include "platform/EventLoop.h"
 #include "platform/FileSync.h"
+#include "platform/GpuReadings.h"
 #include "platform/HidBackend.h"
 #include "platform/Liveness.h"
 #include "platform/SessionEnd.h"
@@ -45,6 +46,15 @@ struct Services {
   // a controller double here.
   std::function<std::unique_ptr<device::HidController>(platform::HidBackend&, platform::EventLoop&)>
       makeHidController{};
+  // The adapters' load and temperature and the power-off the overheating rule asks for; with
+  // either null the main window runs no rig-health watch (the program without a window runs its
+  // own).
+  std::shared_ptr<platform::GpuReadings> gpuReadings{};
+  platform::PowerOff* powerOff = nullptr;
+  // Takes the census for each reading, off the loop; empty: the census at start-up, on the loop.
+  std::function<std::vector<platform::GpuAdapter>()> gpuAdapters{};
+  // Runs a reading of them; empty: a thread of its own. Tests read on the spot.
+  std::function<void(std::function<void()>)> gpuOffLoop{};
   // Told of frames, reports, reboot requests and echoes; null when nobody listens.
   ProgramObserver* observer = nullptr;
 };

@@ -2,6 +2,7 @@
 // top of the probe list.
 #include <vector>
 
+#include "app/HealthPage.h"
 #include "app/MainForm.h"
 #include "watch/ProbeLines.h"
 
@@ -49,6 +50,7 @@ bool TMainForm::Ping(const std::string& host, int count, double& average) {
     if (!awaitEcho(services.loop, *echo)) return false;
     const platform::EchoResult reply = echo->result();
     observer().echoDone(reply.status == platform::EchoStatus::EchoReply, reply.roundTripMs);
+    if (Health) Health->setOnline(reply.status == platform::EchoStatus::EchoReply);
     if (reply.status == platform::EchoStatus::Error) return false;
     services.loop.processPendingEvents();
     time = reply.roundTripMs;

@@ -19,6 +19,11 @@
 #include "frontend/qtcore/QtEventLoop.h"
 #include "frontend/ServiceSet.h"
 #include "metrics/FleetView.h"
+#include "app/HealthPage.h"
+#include "platform/linux/LinuxGpuReadings.h"
+#include "platform/linux/LogindReboot.h"
+#include "platform/linux/PciDeviceClasses.h"
+#include "watch/Census.h"
 #include "platform/linux/EndSignals.h"
 #include "platform/linux/QueuedOutput.h"
 
@@ -58,6 +63,13 @@ int main(int argc, char** argv) {
   metrics::FleetView fleetView(options, services.process, loop,
                                [](const std::string& text) { std::fprintf(stderr, "korvel: %s\n", text.c_str()); });
   services.observer = fleetView.observer();
+  // The adapters' health: the census and the readings are taken together, off the loop.
+  platform::linux_::LogindPowerOff powerOff(loop);
+  services.gpuReadings = std::make_shared<platform::linux_::LinuxGpuReadings>();
+  services.powerOff = &powerOff;
+  services.gpuAdapters = [classes = std::make_shared<platform::linux_::PciDeviceClasses>()] {
+    return watch::censusAdapters(*classes);
+  };
   app::Program program(services);
   if (!program.start()) return 0;
   fleetView.start(program);
@@ -66,6 +78,10 @@ int main(int argc, char** argv) {
   frontend::qt::MainWindow window(*program.MainForm(), desktop);
   frontend::qt::HidDialog chooser(*program.HID(), desktop, &window);
   frontend::qt::ToolWindow tool(*program.Tool(), desktop);
+  // The health rules' countdown windows, cancelled as the adapter-loss one is.
+  watch::HealthWatch& health = *program.MainForm()->Health->watch();
+  frontend::qt::ToolWindow lowLoadTool(health.lowLoadTool(), desktop);
+  frontend::qt::ToolWindow hotTool(health.hotTool(), desktop);
   // The display going away (the session's X server ends) is the end of the session.
   frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
   // The report trace waits in its queue while standard error is not read, and goes out from here.

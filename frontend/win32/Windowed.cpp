@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/HealthPage.h"
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
 #include "frontend/win32/MainWindow.h"
@@ -44,6 +45,10 @@ int runWithWindow(const app::Options& options) {
   }
   HidDialog chooser(*program.HID(), desktop, window.hwnd());
   ToolWindow tool(*program.Tool(), desktop);
+  // The health rules' countdown windows, cancelled as the adapter-loss one is.
+  watch::HealthWatch& health = *model.Health->watch();
+  ToolWindow lowLoadTool(health.lowLoadTool(), desktop);
+  ToolWindow hotTool(health.hotTool(), desktop);
   loop.run();
   return 0;
 }

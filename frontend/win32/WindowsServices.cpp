@@ -24,6 +24,7 @@ struct WindowsServices::Impl {
   pw::IcmpEchoClient echo;
   pw::RunKeyAutostart autostart;
   pw::ShutdownReboot reboot{pw::ShutdownReboot::systemExit()};
+  pw::ShutdownPowerOff powerOff{pw::ShutdownReboot::systemExit()};
   pw::ModuleProcessInfo process;
   pw::MutexInstance instance;
   pw::DeviceChangeNotifier notifier;
@@ -70,6 +71,10 @@ WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& l
                                      .process = i.process,
                                      .singleInstance = i.instance,
                                      .fileSync = i.fileSync});
+  // No source of adapter readings is read on Windows yet: every adapter shows "no readings" and
+  // the health rules never act.
+  i.services->gpuReadings = std::make_shared<platform::NoGpuReadings>();
+  i.services->powerOff = &i.powerOff;
 }
 
 WindowsServices::~WindowsServices() = default;

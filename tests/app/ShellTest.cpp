@@ -140,7 +140,8 @@ TEST(Navigation, ButtonsOfADisabledBarPageCannotBePressed) {
 TEST(PageRule, NoPageIsShownWhenTheWindowIsCreated) {
   Windows w;
   EXPECT_TRUE(shownPages(w.m()).empty());
-  EXPECT_EQ(w.m().PageControl1.pages().size(), 9u);
+  // The nine pages of the window and the rig-health page.
+  EXPECT_EQ(w.m().PageControl1.pages().size(), 10u);
 }
 
 TEST(PageRule, EachShowHidesThePreviousPage) {
