@@ -49,6 +49,25 @@ inline constexpr Size kOutlookButton{230, 62};
 inline constexpr int kOutlookButtonTop = 10;  // from the open page's header to its first button
 inline constexpr int kOutlookButtonGap = 8;
 inline constexpr int kOutlookGlyph = 32;  // the large buttons' pictures
+// The window's own buttons below the four of a page: a row of text in the bar's style, for the
+// four keep their places and only 27 px are left under them (fewer at 120 dpi, where the four
+// buttons' rounding takes 3 px more).
+inline constexpr int kOutlookButtonsOfAPage = 4;
+inline constexpr Size kOutlookShortButton{kOutlookButton.w, 20};
+inline constexpr int kOutlookShortGap = 3;
+// The top of a page's button `index`, from the page's first button row.
+constexpr int outlookButtonTop(int index) {
+  const int full = index < kOutlookButtonsOfAPage ? index : kOutlookButtonsOfAPage;
+  const int top = kOutlookButtonTop + full * (kOutlookButton.h + kOutlookButtonGap);
+  if (index < kOutlookButtonsOfAPage) return top;
+  return top - kOutlookButtonGap + kOutlookShortGap +
+         (index - kOutlookButtonsOfAPage) * (kOutlookShortButton.h + kOutlookShortGap);
+}
+constexpr Size outlookButtonSize(int index) {
+  return index < kOutlookButtonsOfAPage ? kOutlookButton : kOutlookShortButton;
+}
+static_assert(outlookButtonTop(kOutlookButtonsOfAPage) + kOutlookShortButton.h <= kOutlookBar.h - 2 * kOutlookHeader,
+              "the short row fits under a page's four buttons");
 // The board picture behind page 0's buttons: the bar less its two header buttons.
 inline constexpr Size kOutlookBoard{kOutlookBar.w, kOutlookBar.h - 2 * kOutlookHeader};
 
@@ -83,6 +102,19 @@ inline constexpr Rect kBitBtn5{8, 147, 210, 25};
 inline constexpr Rect kRule{8, 179, 345, 3};
 inline constexpr Rect kStaticText4{8, 185, 345, 17};
 inline constexpr Rect kComboBox3{8, 204, 345, 22};
+
+// "Нагрузка и температура (программа)": the adapters, then the low-load rule, then the
+// overheating rule, each rule's lists indented under its check box.
+inline constexpr Rect kHealthList{8, 8, 345, 56};
+inline constexpr Rect kHealthState{8, 68, 345, 17};
+inline constexpr Rect kLowLoadCheck{8, 90, 345, 19};
+inline constexpr Rect kLowLoadPercent{24, 112, 100, 22};
+inline constexpr Rect kLowLoadMinutes{130, 112, 80, 22};
+inline constexpr Rect kLowLoadOnline{24, 138, 329, 19};
+inline constexpr Rect kLowLoadAction{24, 160, 329, 22};
+inline constexpr Rect kHotCheck{8, 190, 345, 19};
+inline constexpr Rect kHotCelsius{24, 212, 100, 22};
+inline constexpr Rect kHotAction{130, 212, 223, 22};
 
 // ---- Controls the window holds and never shows ---------------------------------------------------
 inline constexpr Rect kHistoryListBox{0, 0, 281, 97};

@@ -1,5 +1,7 @@
 #include "frontend/qt/MainWindow.h"
 
+#include "app/HealthPage.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -243,6 +245,27 @@ void MainWindow::buildPages() {
   // "Настройки (программы)"
   p = pages_->page(m_.TabSheet6);
   checks(p, {&m_.CheckBox2, &m_.CheckBox1, &m_.CheckBox5, &m_.CheckBox7});
+
+  // "Нагрузка и температура (программа)"
+  app::HealthPage& h = *m_.Health;
+  p = pages_->page(h.TabSheetHealth);
+  list(p, h.HealthList, layout::kHealthList);
+  auto* state = new QLabel(p);
+  d.place(state, layout::kHealthState);
+  bindings_.label(h.HealthState, state);
+  auto check = [&](ui::CheckBox& model, layout::Rect r) {
+    auto* w = new QCheckBox(p);
+    d.place(w, r);
+    bindings_.checkBox(model, w);
+  };
+  check(h.LowLoadCheck, layout::kLowLoadCheck);
+  combo(p, h.LowLoadPercent, layout::kLowLoadPercent);
+  combo(p, h.LowLoadMinutes, layout::kLowLoadMinutes);
+  check(h.LowLoadOnline, layout::kLowLoadOnline);
+  combo(p, h.LowLoadAction, layout::kLowLoadAction);
+  check(h.HotCheck, layout::kHotCheck);
+  combo(p, h.HotCelsius, layout::kHotCelsius);
+  combo(p, h.HotAction, layout::kHotAction);
 
   pages_->bind(bindings_);
 }

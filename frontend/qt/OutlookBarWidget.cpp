@@ -39,9 +39,14 @@ OutlookBarWidget::OutlookBarWidget(ui::OutlookBar& model, const Design& design, 
     widgets.content->setAttribute(Qt::WA_StyledBackground);
     for (ui::Button* button : page.buttons) {
       auto* tool = new QToolButton(widgets.content);
-      tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      tool->setIcon(pictures::glyph(::frontend::pictures::glyphForButton(button->name())));
-      tool->setIconSize(QSize(design.px(layout::kOutlookGlyph), design.px(layout::kOutlookGlyph)));
+      // The short row under a page's four buttons has room for its text alone.
+      if (widgets.buttons.size() < static_cast<size_t>(layout::kOutlookButtonsOfAPage)) {
+        tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tool->setIcon(pictures::glyph(::frontend::pictures::glyphForButton(button->name())));
+        tool->setIconSize(QSize(design.px(layout::kOutlookGlyph), design.px(layout::kOutlookGlyph)));
+      } else {
+        tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      }
       tool->setFont(design.font(13, true));
       tool->setCursor(Qt::PointingHandCursor);
       QObject::connect(tool, &QToolButton::clicked, this, [this, button] { model_.userClickButton(*button); });
@@ -79,6 +84,22 @@ void OutlookBarWidget::resizeEvent(QResizeEvent* event) {
   arrange();
 }
 
+std::vector<QRect> OutlookBarWidget::buttonPlaces(const Design& design, int count, int width) {
+  // Summed in screen pixels as the four buttons always were, so that they keep their places.
+  std::vector<QRect> places;
+  int by = design.px(layout::kOutlookButtonTop);
+  for (int index = 0; index < count; ++index) {
+    if (index == layout::kOutlookButtonsOfAPage)
+      by += design.px(layout::kOutlookShortGap) - design.px(layout::kOutlookButtonGap);
+    const layout::Size size = layout::outlookButtonSize(index);
+    const int bw = design.px(size.w);
+    places.emplace_back((width - bw) / 2, by, bw, design.px(size.h));
+    by += design.px(size.h) +
+          design.px(index < layout::kOutlookButtonsOfAPage ? layout::kOutlookButtonGap : layout::kOutlookShortGap);
+  }
+  return places;
+}
+
 void OutlookBarWidget::arrange() {
   const int header = design_.px(layout::kOutlookHeader);
   const int active = model_.activePage();
@@ -97,12 +118,8 @@ void OutlookBarWidget::arrange() {
       boardSize_ = page.content->size();
       page.content->setPicture(pictures::board(Design(1.0), boardSize_));
     }
-    const int bw = design_.px(layout::kOutlookButton.w), bh = design_.px(layout::kOutlookButton.h);
-    int by = design_.px(layout::kOutlookButtonTop);
-    for (auto& [button, tool] : page.buttons) {
-      tool->setGeometry((width() - bw) / 2, by, bw, bh);
-      by += bh + design_.px(layout::kOutlookButtonGap);
-    }
+    const std::vector<QRect> places = buttonPlaces(design_, static_cast<int>(page.buttons.size()), width());
+    for (size_t b = 0; b < page.buttons.size(); ++b) page.buttons[b].second->setGeometry(places[b]);
     y += contentHeight;
   }
 }

@@ -19,6 +19,8 @@ class PictureBox;
 class OutlookBarWidget : public QWidget {
  public:
   OutlookBarWidget(ui::OutlookBar& model, const Design& design, Bindings& bindings, QWidget* parent);
+  // The places of an open page's `count` buttons in a page `width` wide, at the design's scale.
+  static std::vector<QRect> buttonPlaces(const Design& design, int count, int width);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -14,7 +14,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/HealthPage.h"
 #include "frontend/qt/ToggleSwitch.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
 #include "frontend/qtcore/QtEventLoop.h"
 #include "tests/qt/QtWindows.h"
 #include "tests/support/ListChanges.h"
@@ -68,6 +71,34 @@ TEST(Binding, ANavigationButtonShowsItsPageAsTheSingleTab) {
   EXPECT_EQ(tabs->tabText(0).toStdString(), "Связь (ПИНГ)");
   EXPECT_TRUE(w.in<QWidget>(w.main, "TabSheet7")->isVisible());
   EXPECT_FALSE(w.in<QWidget>(w.main, "TabSheet3")->isVisible());
+}
+
+TEST(Binding, TheHealthPageOpensFromTheProgramBarPageAndItsControlsWriteTheSettings) {
+  QtWindows w;
+  QTest::mouseClick(w.in<QWidget>(w.main, "JvOutlookBar1Page1"), Qt::LeftButton);
+  auto* open = w.in<QWidget>(w.main, "OutlookHealth");
+  ASSERT_TRUE(open->isVisible());
+  QTest::mouseClick(open, Qt::LeftButton);
+  auto* tabs = w.in<QTabBar>(w.main, "PageControl1Tabs");
+  ASSERT_EQ(tabs->count(), 1);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "Нагрузка и температура (программа)");
+  // No adapter gives readings here: the page says so.
+  EXPECT_EQ(w.in<QLabel>(w.main, "HealthState")->text().toStdString(), app::HealthPage::kNoReadings);
+
+  auto* lowLoad = w.in<QCheckBox>(w.main, "LowLoadCheck");
+  ASSERT_TRUE(lowLoad->isVisible());
+  QTest::mouseClick(lowLoad, Qt::LeftButton);
+  // The user's pick, as the drop-down list reports it.
+  for (const auto& [name, index] : {std::pair{"LowLoadPercent", 4}, std::pair{"HotCelsius", 2}}) {
+    auto* combo = w.in<QComboBox>(w.main, name);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  const settings::IniFile stored(settings::settingsFilePath(w.process));
+  EXPECT_EQ(stored.readString("GPU_LowLoad", "CheckboxVal", ""), "1");
+  EXPECT_EQ(stored.readString("GPU_LowLoad_Percent", "CheckboxVal", ""), "50");
+  EXPECT_EQ(stored.readString("GPU_Hot_Celsius", "CheckboxVal", ""), "70");
+  EXPECT_EQ(w.m().Health->settings().hotCelsius, 70);
 }
 
 TEST(Binding, AChangeByCodeRepaintsWithoutRunningTheHandlerAgain) {

@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
+#include "app/HealthPage.h"
+#include "frontend/qt/OutlookBarWidget.h"
 #include "tests/qt/QtWindows.h"
 
 namespace {
@@ -73,6 +76,63 @@ TEST(Layout, EveryElementAtItsDesignPlaceAndSize) {
   auto* ok = w.in<QWidget>(w.chooser, "Button1");
   EXPECT_LE(text->geometry().bottom(), list->y());
   EXPECT_LE(list->geometry().bottom(), ok->y());
+}
+
+// The rig-health page's controls at their places in the page, and its button in the short row
+// under the program page's four, inside the bar, the four where they always were.
+TEST(Layout, TheHealthPageAndItsButtonAtTheirPlaces) {
+  QtWindows w;
+  const frontend::qt::Design d = frontend::qt::Design::forScreen();
+  namespace layout = frontend::layout;
+  const std::pair<const char*, layout::Rect> rows[] = {
+      {"HealthList", layout::kHealthList},         {"HealthState", layout::kHealthState},
+      {"LowLoadCheck", layout::kLowLoadCheck},     {"LowLoadPercent", layout::kLowLoadPercent},
+      {"LowLoadMinutes", layout::kLowLoadMinutes}, {"LowLoadOnline", layout::kLowLoadOnline},
+      {"LowLoadAction", layout::kLowLoadAction},   {"HotCheck", layout::kHotCheck},
+      {"HotCelsius", layout::kHotCelsius},         {"HotAction", layout::kHotAction},
+  };
+  QWidget* page = w.in<QWidget>(w.main, "TabSheetHealth");
+  ASSERT_NE(page, nullptr);
+  w.m().ShowPage(w.m().Health->TabSheetHealth);
+  for (const auto& [name, r] : rows) {
+    SCOPED_TRACE(name);
+    QWidget* widget = w.in<QWidget>(w.main, name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), page);
+    EXPECT_EQ(widget->geometry(), d.rect(r));
+    EXPECT_TRUE(page->rect().contains(widget->geometry()));
+  }
+
+  QTest::mouseClick(w.in<QWidget>(w.main, "JvOutlookBar1Page1"), Qt::LeftButton);
+  QWidget* health = w.in<QWidget>(w.main, "OutlookHealth");
+  QWidget* content = health->parentWidget();
+  int top = d.px(layout::kOutlookButtonTop);
+  for (const char* name : {"OutlookPing", "OutlookAdapters", "OutlookProgramSettings", "OutlookUpdate"}) {
+    SCOPED_TRACE(name);
+    QWidget* button = w.in<QWidget>(w.main, name);
+    EXPECT_EQ(button->geometry(), QRect((content->width() - d.px(230)) / 2, top, d.px(230), d.px(62)));
+    top += d.px(62) + d.px(8);
+  }
+  const QRect update = w.in<QWidget>(w.main, "OutlookUpdate")->geometry();
+  EXPECT_GT(health->y(), update.bottom());
+  EXPECT_EQ(health->size(), QSize(d.px(230), d.px(20)));
+  EXPECT_TRUE(content->rect().contains(health->geometry())) << content->height() << " " << health->geometry().bottom();
+}
+
+// At 96, 120 and 144 dpi the short row stays inside the open page, under the fourth button.
+TEST(Layout, TheShortButtonRowFitsTheBarAtEveryScale) {
+  namespace layout = frontend::layout;
+  for (const double scale : {1.0, 1.25, 1.5}) {
+    SCOPED_TRACE(scale);
+    const frontend::qt::Design d(scale);
+    const int width = d.px(layout::kOutlookBar.w);
+    const int content = d.px(layout::kOutlookBar.h) - 2 * d.px(layout::kOutlookHeader);
+    const std::vector<QRect> places = frontend::qt::OutlookBarWidget::buttonPlaces(d, 5, width);
+    ASSERT_EQ(places.size(), 5u);
+    EXPECT_GT(places[4].top(), places[3].bottom());
+    EXPECT_LE(places[4].bottom(), content - 1);
+    EXPECT_GE(places[4].height(), d.px(layout::kFontPixels) + 4);  // room for one line of bold text
+  }
 }
 
 // The width a control needs to show its caption in one line, or 0 where it wraps or has none.
