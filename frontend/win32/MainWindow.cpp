@@ -1,5 +1,7 @@
 #include "frontend/win32/MainWindow.h"
 
+#include "app/HealthPage.h"
+
 #include "frontend/win32/Dialogs.h"
 
 namespace frontend::win32 {
@@ -202,6 +204,20 @@ void MainWindow::buildPages() {
 
   // "Настройки (программы)"
   checks(pages_->page(m_.TabSheet6), {&m_.CheckBox2, &m_.CheckBox1, &m_.CheckBox5, &m_.CheckBox7});
+
+  // "Нагрузка и температура (программа)"
+  app::HealthPage& h = *m_.Health;
+  p = pages_->page(h.TabSheetHealth);
+  list(p, h.HealthList, layout::kHealthList);
+  bindings_->label(h.HealthState, labelAt(at(p, layout::kHealthState)));
+  bindings_->checkBox(h.LowLoadCheck, at(p, layout::kLowLoadCheck));
+  combo(p, h.LowLoadPercent, layout::kLowLoadPercent);
+  combo(p, h.LowLoadMinutes, layout::kLowLoadMinutes);
+  bindings_->checkBox(h.LowLoadOnline, at(p, layout::kLowLoadOnline));
+  combo(p, h.LowLoadAction, layout::kLowLoadAction);
+  bindings_->checkBox(h.HotCheck, at(p, layout::kHotCheck));
+  combo(p, h.HotCelsius, layout::kHotCelsius);
+  combo(p, h.HotAction, layout::kHotAction);
 
   bindings_->observe(m_.PageControl1, [this] { pages_->repaint(); });
   for (ui::TabSheet* sheet : m_.PageControl1.pages()) bindings_->observe(*sheet, [this] { pages_->repaint(); });

@@ -106,21 +106,28 @@ void OutlookBar::arrange() {
   const int count = static_cast<int>(pages_.size());
   const int contentHeight = std::max(0, height - header * count);
   const int active = model_->activePage();
-  const int bw = design_->px(layout::kOutlookButton.w), bh = design_->px(layout::kOutlookButton.h);
   int y = 0;
   for (int i = 0; i < count; ++i) {
     Page& page = pages_[static_cast<size_t>(i)];
     page.header->setBounds({0, y, width, y + header});
     y += header;
     const bool open = i == active;
+    // Summed in screen pixels as the four buttons always were, so that they keep their places.
     int by = y + design_->px(layout::kOutlookButtonTop);
+    int index = 0;
     for (auto& [b, w] : page.buttons) {
       w->setVisible(open && b->visible());
       if (open) {
+        if (index == layout::kOutlookButtonsOfAPage)
+          by += design_->px(layout::kOutlookShortGap) - design_->px(layout::kOutlookButtonGap);
+        const layout::Size size = layout::outlookButtonSize(index);
+        const int bw = design_->px(size.w), bh = design_->px(size.h);
         const int x = (width - bw) / 2;
         w->setBounds({x, by, x + bw, by + bh});
-        by += bh + design_->px(layout::kOutlookButtonGap);
+        by += bh + design_->px(index < layout::kOutlookButtonsOfAPage ? layout::kOutlookButtonGap
+                                                                      : layout::kOutlookShortGap);
       }
+      ++index;
     }
     if (open) y += contentHeight;
   }
@@ -194,13 +201,16 @@ void OutlookBar::drawButton(const DRAWITEMSTRUCT& d, const ui::Button& model) co
   DeleteObject(pen);
   DeleteObject(fill);
 
-  const int glyph = design_->px(layout::kOutlookGlyph);
-  const int id = pictures::glyphId(pictures::glyphForButton(model.name()));
-  const int top = r.top + design_->px(6);
-  DrawIconEx(dc, (r.left + r.right - glyph) / 2, top, design_->icon(id, layout::kOutlookGlyph), glyph, glyph, 0,
-             nullptr, DI_NORMAL);
+  // The short row under a page's four buttons has room for its text alone.
   RECT text = r;
-  text.top = top + glyph;
+  if (r.bottom - r.top >= design_->px(layout::kOutlookButton.h)) {
+    const int glyph = design_->px(layout::kOutlookGlyph);
+    const int id = pictures::glyphId(pictures::glyphForButton(model.name()));
+    const int top = r.top + design_->px(6);
+    DrawIconEx(dc, (r.left + r.right - glyph) / 2, top, design_->icon(id, layout::kOutlookGlyph), glyph, glyph, 0,
+               nullptr, DI_NORMAL);
+    text.top = top + glyph;
+  }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, disabled ? kTextDisabled : kText);
   HGDIOBJ oldFont = SelectObject(dc, design_->font(true));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/HealthPage.h"
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
 #include "frontend/win32/MainWindow.h"
@@ -229,7 +230,24 @@ TEST_P(Layout, EveryElementAtItsDesignPlaceAndSize) {
       {m.ListBox1, onPage(layout::kListBox1)},     {m.DeviceTreeView, onPage(layout::kDeviceTreeView)},
       {m.StaticText1, onPage(layout::kStaticText1)}, {m.BitBtn5, onPage(layout::kBitBtn5)},
       {m.CheckBox7, onPage(layout::checkBoxRow(3))},
+      // The rig-health page.
+      {m.Health->HealthList, onPage(layout::kHealthList)},     {m.Health->HealthState, onPage(layout::kHealthState)},
+      {m.Health->LowLoadCheck, onPage(layout::kLowLoadCheck)}, {m.Health->LowLoadOnline, onPage(layout::kLowLoadOnline)},
+      {m.Health->HotCheck, onPage(layout::kHotCheck)},
   };
+  // The drop-down lists take the height the system gives their font; place and width are ours.
+  const Row combos[] = {
+      {m.Health->LowLoadPercent, onPage(layout::kLowLoadPercent)}, {m.Health->LowLoadMinutes, onPage(layout::kLowLoadMinutes)},
+      {m.Health->LowLoadAction, onPage(layout::kLowLoadAction)},   {m.Health->HotCelsius, onPage(layout::kHotCelsius)},
+      {m.Health->HotAction, onPage(layout::kHotAction)},
+  };
+  for (const Row& r : combos) {
+    SCOPED_TRACE(r.model.name());
+    const RECT got = w.inMain(w.of(r.model));
+    EXPECT_EQ(got.left, r.expected.left);
+    EXPECT_EQ(got.top, r.expected.top);
+    EXPECT_EQ(got.right, r.expected.right);
+  }
   for (const Row& r : rows) {
     SCOPED_TRACE(r.model.name());
     HWND h = w.of(r.model);
@@ -245,6 +263,23 @@ TEST_P(Layout, EveryElementAtItsDesignPlaceAndSize) {
     EXPECT_EQ(r.bottom - r.top, d.px(layout::kOutlookHeader));
     EXPECT_EQ(r.right - r.left, d.px(layout::kOutlookBar.w));
   }
+  // The program page's four buttons where they always were, the rig-health one in a short row
+  // under them, inside the bar.
+  m.JvOutlookBar1.userOpenPage(1);
+  const RECT bar = w.inMain(w.main->bar().hwnd());
+  int top = bar.top + 2 * d.px(layout::kOutlookHeader) + d.px(layout::kOutlookButtonTop);
+  for (const ui::Button* b : {&m.OutlookPing, &m.OutlookAdapters, &m.OutlookProgramSettings, &m.OutlookUpdate}) {
+    SCOPED_TRACE(b->name());
+    const RECT r = w.inMain(w.main->bar().button(*b)->hwnd());
+    EXPECT_EQ(r.top, top);
+    EXPECT_EQ(r.bottom - r.top, d.px(layout::kOutlookButton.h));
+    top += d.px(layout::kOutlookButton.h) + d.px(layout::kOutlookButtonGap);
+  }
+  const RECT update = w.inMain(w.main->bar().button(m.OutlookUpdate)->hwnd());
+  const RECT health = w.inMain(w.main->bar().button(m.Health->OutlookHealth)->hwnd());
+  EXPECT_GT(health.top, update.bottom);
+  EXPECT_EQ(health.bottom - health.top, d.px(layout::kOutlookShortButton.h));
+  EXPECT_LE(health.bottom, bar.bottom);
 
   // The chooser and the countdown window: their client areas and controls.
   RECT c;
@@ -285,6 +320,8 @@ int neededWidth(HWND h) {
 
 TEST_P(Layout, EveryCaptionFitsItsControl) {
   Windows w(GetParam());
+  // The rig-health page shown, so that its captions are measured too.
+  w.m().ShowPage(w.m().Health->TabSheetHealth);
   for (HWND window : {w.main->hwnd(), w.chooser->hwnd(), w.tool->hwnd()}) {
     struct Walk {
       static BOOL CALLBACK each(HWND h, LPARAM top) {
@@ -314,7 +351,9 @@ TEST_P(Layout, EveryCaptionFitsItsControl) {
     EXPECT_LE(tab.right, all.right);
   }
   // The combo boxes' entries fit beside the arrow.
-  for (ui::ComboBox* combo : {&w.m().ComboBox2, &w.m().ComboBox3}) {
+  app::HealthPage& health = *w.m().Health;
+  for (ui::ComboBox* combo : {&w.m().ComboBox2, &w.m().ComboBox3, &health.LowLoadPercent, &health.LowLoadMinutes,
+                              &health.LowLoadAction, &health.HotCelsius, &health.HotAction}) {
     SCOPED_TRACE(combo->name());
     HWND h = w.of(*combo);
     HDC dc = GetDC(h);
