@@ -6,7 +6,9 @@
 # With --hidden-start the program starts as most users run it, hidden in the notification area
 # ("Прятать  ( KV ) при запуске  Windows" ticked), and the picture is taken after a double click
 # on its tray icon has shown the window.
-# Usage: scripts/screenshot-windows.sh [--out FILE] [--hidden-start] [PROGRAM OPTIONS...]   (e.g. --simulate)
+# With --health the picture shows the rig-health page instead (docs/screenshot-windows-health.png).
+# Usage: scripts/screenshot-windows.sh [--out FILE] [--hidden-start] [--health] [PROGRAM OPTIONS...]
+#        (e.g. --simulate)
 # Needs the Windows build (cmake --build --preset windows), Wine, Xvfb, trayer, xdotool and
 # imagemagick (scripts/setup.sh windows test installs them).
 set -euo pipefail
@@ -19,6 +21,11 @@ fi
 hidden_start=
 if [ "${1:-}" = --hidden-start ]; then
   hidden_start=1
+  shift
+fi
+health=
+if [ "${1:-}" = --health ]; then
+  health=1
   shift
 fi
 program="$here/build-windows/korvel.exe"
@@ -75,6 +82,12 @@ click() {
 click 140 111  # the header "Korvel (Прибор)": its pages need a linked device (e.g. --simulate)
 sleep 0.3
 click 140 167  # "Статистика сбросов"
+if [ -n "$health" ]; then
+  sleep 0.3
+  click 140 450  # the header "Программа", at the bar's bottom while the device page is open
+  sleep 0.3
+  click 140 451  # its short fifth row: the rig-health page
+fi
 xdotool mousemove 1270 790
 sleep 1
 import -window root "$work/screen.png"

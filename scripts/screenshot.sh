@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Screenshots of the main window's pages on a private X server with trayer as notification area.
-# Usage: scripts/screenshot.sh [--out DIR] [--main-png FILE] [PROGRAM OPTIONS...]  (e.g. --simulate)
+# Usage: scripts/screenshot.sh [--out DIR] [--main-png FILE] [--health-png FILE] [PROGRAM OPTIONS...]
+#        (e.g. --simulate)
 # Writes DIR/<n>-<page>.png, each of the whole screen (default DIR: /tmp/korvel-shots). With
 # --main-png it also writes FILE: the main window alone on its statistics page, the picture that
-# README shows (scripts/screenshot.sh --main-png docs/screenshot-main.png --simulate).
+# README shows (scripts/screenshot.sh --main-png docs/screenshot-main.png --simulate). With
+# --health-png the same for the rig-health page (docs/screenshot-health.png).
 # Needs the build (scripts/run.sh or cmake --build) and Xvfb, trayer, xdotool and imagemagick
 # (scripts/setup.sh test installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=/tmp/korvel-shots
 main_png=
+health_png=
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=$2; shift 2 ;;
     --main-png) main_png=$(realpath -m "$2"); shift 2 ;;
+    --health-png) health_png=$(realpath -m "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -80,16 +84,29 @@ shot 06-device-page
 click 140 167; shot 07-statistics
 click 140 237; shot 08-countdown
 click 140 307; shot 09-device-settings
+# "Программа" at the bottom again, then its short fifth row: the rig-health page.
+click 140 450
+click 140 451; shot 10-health
+click 140 111  # back to the device page for the main picture
 
-if [ -n "$main_png" ]; then
-  # The statistics page once more (the list refills from the device), without the pointer's hover
-  # on a button, cut to the window (its content: no window manager draws a frame here).
-  click 140 167
+# The window alone, without the pointer's hover on a button, cut to the window (its content: no
+# window manager draws a frame here).
+window_png() {
   xdotool mousemove 1270 10
   sleep 0.6
-  mkdir -p "$(dirname "$main_png")"
-  import -window root "$work/main.png"
-  convert "$work/main.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip -define png:compression-level=9 \
-    "$main_png"
-  echo "$main_png"
+  mkdir -p "$(dirname "$1")"
+  import -window root "$work/window.png"
+  convert "$work/window.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip -define png:compression-level=9 "$1"
+  echo "$1"
+}
+
+if [ -n "$main_png" ]; then
+  # The statistics page once more (the list refills from the device).
+  click 140 167
+  window_png "$main_png"
+fi
+if [ -n "$health_png" ]; then
+  click 140 450
+  click 140 451
+  window_png "$health_png"
 fi
