@@ -19,6 +19,7 @@
 #include "frontend/win32/MainWindow.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WindowsDesktop.h"
+#include "settings/IniFile.h"
 #include "tests/support/FakePlatform.h"
 
 namespace {
@@ -119,6 +120,24 @@ TEST(Binding, UserClickOnCheckBoxRunsItsHandlerOnce) {
   SendMessageW(box, BM_CLICK, 0, 0);
   EXPECT_EQ(clicks.runs, 2);
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST(Binding, TheHealthPagesControlsWriteTheSettingsFile) {
+  Windows w;
+  app::HealthPage& h = *w.m().Health;
+  w.m().JvOutlookBar1.userOpenPage(1);
+  SendMessageW(w.main->bar().button(h.OutlookHealth)->hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(w.m().PageControl1.activePage(), &h.TabSheetHealth);
+  wchar_t state[128] = {};
+  GetWindowTextW(w.of(h.HealthState), state, 128);
+  EXPECT_EQ(w32::utf8(state), app::HealthPage::kNoReadings);
+  SendMessageW(w.of(h.HotCheck), BM_CLICK, 0, 0);
+  HWND celsius = w.of(h.HotCelsius);
+  SendMessageW(celsius, WM_KEYDOWN, VK_DOWN, 0);  // from "от 90 °C" to "от 95 °C"
+  SendMessageW(celsius, WM_KEYUP, VK_DOWN, 0);
+  const settings::IniFile stored((w.dir / "KV.ini").string());
+  EXPECT_EQ(stored.readString("GPU_Hot", "CheckboxVal", ""), "1");
+  EXPECT_EQ(stored.readString("GPU_Hot_Celsius", "CheckboxVal", ""), "95");
 }
 
 TEST(Binding, ChangesByCodeRepaintWithoutRunningHandlersAgain) {
