@@ -75,6 +75,10 @@ void HealthPage::load(const settings::IniFile& ini) {
   watch_->setObserver(this);
 }
 
+void HealthPage::adaptersChanged() {
+  if (watch_ && !form_.services.gpuAdapters) watch_->setAdapters(watch::censusAdapters(form_.services.deviceClasses));
+}
+
 void HealthPage::OutlookHealthClick() { form_.ShowPage(TabSheetHealth); }
 
 void HealthPage::setOnline(bool online) {
@@ -105,11 +109,9 @@ void HealthPage::controlChanged() {
   next.hotOn = HotCheck.checked();
   next.hotCelsius = kCelsiusLow + HotCelsius.itemIndex() * kCelsiusStep;
   next.hotAction = HotAction.itemIndex();
-  // A write that fails has shown its box: the rules keep what the file still holds.
-  if (!form_.WriteSettings(settings::healthSettingValues(next))) {
-    showSettings();
-    return;
-  }
+  // A write that fails has shown its box; as with every other setting, the controls and the rules
+  // keep what the user chose for this run.
+  form_.WriteSettings(settings::healthSettingValues(next));
   settings_ = next;
   if (watch_) watch_->setSettings(settings_);
 }

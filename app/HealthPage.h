@@ -52,6 +52,9 @@ class HealthPage : public watch::HealthObserver {
   // The stored settings into the controls (no write), and the watch started where it runs.
   void load(const settings::IniFile& ini);
   void OutlookHealthClick();
+  // The machine's devices changed: where the census is not taken with each reading, the watch
+  // reads the adapters of a new one.
+  void adaptersChanged();
   // The probe's answer, for the rule that waits for the network.
   void setOnline(bool online);
   // The watch, where the page runs one (its countdown windows are the front end's to show).

@@ -2,6 +2,7 @@
 // window; the user stores the reference count and chooses what a loss leads to.
 #include <string>
 
+#include "app/HealthPage.h"
 #include "app/MainForm.h"
 
 namespace app {
@@ -20,6 +21,7 @@ void TMainForm::WMDeviceChange() {
   }
   DeviceTreeView.fullExpand();
   showCardCount();
+  if (Health) Health->adaptersChanged();
 }
 
 void TMainForm::BitBtn5Click() {

@@ -22,7 +22,8 @@ constexpr const char* kCard = "0000:01:00.0";
 
 // The program's windows with a health source of the test's own, read on the spot.
 struct Rig : FakePlatform {
-  explicit Rig(const std::string& storedSettings = {}) {
+  // `before` changes the services before the program starts.
+  explicit Rig(const std::string& storedSettings = {}, const std::function<void(Rig&)>& before = {}) {
     dir = korvel_test::makeTempDir("korvel-health-page").string();
     process.dir = dir;
     reboot.accept = false;
@@ -31,6 +32,7 @@ struct Rig : FakePlatform {
     services.powerOff = &powerOff;
     services.gpuOffLoop = [](std::function<void()> work) { work(); };
     services.gpuAdapters = [] { return std::vector<platform::GpuAdapter>{{"Radeon RX 580", kCard}}; };
+    if (before) before(*this);
     program.start();
   }
   ~Rig() {
@@ -147,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"power-off action", [](app::HealthPage& p) { p.HotAction.userSelect(9); },
                            "GPU_Hot_Action", "9"}));
 
+// A folder below a regular file can be neither made nor written, for root too.
+TEST(HealthPage, ARefusedWriteShowsTheBoxAndTheRuleStillTakesTheChoice) {
+  Rig rig({}, [](Rig& r) {
+    std::ofstream(std::filesystem::path(r.dir) / "plain-file") << "";
+    r.process.dir = (std::filesystem::path(r.dir) / "plain-file" / "korvel").string();
+  });
+  rig.page().HotCheck.userClick();
+  EXPECT_EQ(rig.desktop.errors, std::vector<std::string>{"Unable to write to " + settings::settingsFilePath(rig.process)});
+  EXPECT_TRUE(rig.page().HotCheck.checked());
+  EXPECT_TRUE(rig.page().watch()->settings().hotOn);
+}
+
 TEST(HealthPage, WithoutReadingsSaysNoAdapterGivesThemAndNothingCounts) {
   Rig rig;
   app::HealthPage& p = rig.page();
@@ -171,6 +185,21 @@ TEST(HealthPage, ShowsTheReadingsAndAChangedControlCountsAnew) {
   ASSERT_TRUE(p.watch()->counting(watch::HealthRule::LowLoad));
   p.LowLoadMinutes.userSelect(5);
   EXPECT_FALSE(p.watch()->counting(watch::HealthRule::LowLoad));
+}
+
+TEST(HealthPage, WithoutACensusPerReadingTheAdaptersFollowTheDeviceChanges) {
+  Rig rig({}, [](Rig& r) {
+    r.services.gpuAdapters = nullptr;
+    r.deviceClasses.classList = {{"Display adapters", "pci-class-03", true}};
+    r.deviceClasses.devices["pci-class-03"] = {{"GeForce GTX 1080", "VGA compatible controller", kCard}};
+  });
+  app::HealthPage& p = rig.page();
+  rig.loop.advance(watch::HealthWatch::kReadingIntervalMs);
+  EXPECT_EQ(p.HealthList.items(), std::vector<std::string>{"GeForce GTX 1080 — нет данных"});
+  rig.deviceClasses.devices["pci-class-03"].clear();
+  rig.m().WMDeviceChange();
+  rig.loop.advance(watch::HealthWatch::kReadingIntervalMs);
+  EXPECT_TRUE(p.HealthList.items().empty());
 }
 
 }  // namespace
