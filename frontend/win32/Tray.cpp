@@ -52,6 +52,7 @@ bool Tray::add() {
   NOTIFYICONDATAW d = data();
   const bool was = added_;
   added_ = notify_(NIM_ADD, &d) != FALSE || notify_(NIM_MODIFY, &d) != FALSE;
+  remember(d);
   return was != added_;
 }
 
@@ -63,6 +64,7 @@ bool Tray::remove() {
   d.uID = kIconId;
   notify_(NIM_DELETE, &d);
   added_ = false;
+  remember(NOTIFYICONDATAW{});
   return true;
 }
 
@@ -70,7 +72,15 @@ bool Tray::update() {
   if (!model_.active()) return remove();
   if (!added_) return add();
   NOTIFYICONDATAW d = data();
-  return notify_(NIM_MODIFY, &d) == FALSE && add();
+  if (d.hIcon == shownIcon_ && shownTip_ == d.szTip) return false;
+  if (notify_(NIM_MODIFY, &d) == FALSE) return add();
+  remember(d);
+  return false;
+}
+
+void Tray::remember(const NOTIFYICONDATAW& shown) {
+  shownIcon_ = shown.hIcon;
+  shownTip_ = shown.szTip;
 }
 
 void Tray::repaint() {

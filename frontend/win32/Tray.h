@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <string>
 
 #include "frontend/win32/Design.h"
 #include "frontend/win32/Wnd.h"
@@ -41,6 +42,7 @@ class Tray : public Wnd {
  private:
   // Each says whether the notification area's answer changed available().
   bool add();
+  void remember(const NOTIFYICONDATAW& shown);
   bool remove();
   bool update();
   NOTIFYICONDATAW data() const;
@@ -52,6 +54,10 @@ class Tray : public Wnd {
   Design design_;  // icons at the system's small icon size
   UINT taskbarCreated_ = 0;
   bool added_ = false;
+  // What the notification area shows now: a repaint that would send the same again sends
+  // nothing, for each message to the area is a round trip to another process.
+  HICON shownIcon_ = nullptr;
+  std::wstring shownTip_;
 };
 
 }  // namespace frontend::win32

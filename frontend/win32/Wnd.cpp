@@ -1,7 +1,5 @@
 #include "frontend/win32/Wnd.h"
 
-#include <commctrl.h>
-
 #include <utility>
 
 #include "platform/windows/Wide.h"
@@ -9,23 +7,28 @@
 namespace frontend::win32 {
 namespace {
 
-constexpr wchar_t kProp[] = L"KorvelWnd";
 constexpr wchar_t kClass[] = L"KorvelWindow";
 
+// Each window finds its object without asking the window server: a window property (and the
+// common controls' SetWindowSubclass, which keeps its data in one) is a server round trip under
+// Wine on every message. The own class keeps the object in its extra window bytes; a subclassed
+// control in its user data, the one slot that system controls leave to the program.
+constexpr int kSelfSlot = 0;
+ATOM ownAtom = 0;
+
 void registerOwnClass(WNDPROC proc) {
-  static bool done = false;
-  if (done) return;
+  if (ownAtom) return;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(LONG_PTR);
   wc.hInstance = Wnd::instance();
   wc.hIcon = LoadIconW(Wnd::instance(), MAKEINTRESOURCEW(1));
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClass;
-  RegisterClassExW(&wc);
-  done = true;
+  ownAtom = RegisterClassExW(&wc);
 }
 
 }  // namespace
@@ -42,13 +45,29 @@ HINSTANCE Wnd::instance() { return GetModuleHandleW(nullptr); }
 Wnd::~Wnd() {
   if (!hwnd_) return;
   HWND h = hwnd_;
-  if (subclassed_) RemoveWindowSubclass(h, subclassProc, 0);
-  RemovePropW(h, kProp);
+  if (classProc_) {
+    unsubclass();
+  } else {
+    SetWindowLongPtrW(h, kSelfSlot, 0);
+  }
   hwnd_ = nullptr;
   DestroyWindow(h);
 }
 
-Wnd* Wnd::fromHwnd(HWND hwnd) { return hwnd ? static_cast<Wnd*>(GetPropW(hwnd, kProp)) : nullptr; }
+Wnd* Wnd::fromHwnd(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  // Only a window of the own class or one this base subclassed holds an object in its slot.
+  if (ownAtom && GetClassLongPtrW(hwnd, GCW_ATOM) == ownAtom)
+    return reinterpret_cast<Wnd*>(GetWindowLongPtrW(hwnd, kSelfSlot));
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == controlProc)
+    return reinterpret_cast<Wnd*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return nullptr;
+}
+
+void Wnd::unsubclass() {
+  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
 
 void Wnd::setVisible(bool visible) {
   if (this->visible() != visible) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
@@ -78,8 +97,9 @@ bool Wnd::createControl(const wchar_t* className, DWORD style, DWORD exStyle, HW
   hwnd_ = CreateWindowExW(exStyle, className, wide(text).c_str(), style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.left, r.top,
                           r.right - r.left, r.bottom - r.top, parent, nullptr, instance(), nullptr);
   if (!hwnd_) return false;
-  SetPropW(hwnd_, kProp, this);
-  subclassed_ = SetWindowSubclass(hwnd_, subclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  classProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc)));
   if (font) setFont(font);
   return true;
 }
@@ -95,28 +115,29 @@ bool Wnd::createOwn(DWORD style, DWORD exStyle, HWND parent, const RECT& r, std:
 }
 
 LRESULT CALLBACK Wnd::ownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Wnd* self = fromHwnd(hwnd);
+  auto* self = reinterpret_cast<Wnd*>(GetWindowLongPtrW(hwnd, kSelfSlot));
   if (!self && creating_) {
     self = std::exchange(creating_, nullptr);
     self->hwnd_ = hwnd;
-    SetPropW(hwnd, kProp, self);
+    SetWindowLongPtrW(hwnd, kSelfSlot, reinterpret_cast<LONG_PTR>(self));
   }
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
-    RemovePropW(hwnd, kProp);
+    SetWindowLongPtrW(hwnd, kSelfSlot, 0);
     self->hwnd_ = nullptr;
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   return self->route(msg, wp, lp, true);
 }
 
-LRESULT CALLBACK Wnd::subclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
-  auto* self = reinterpret_cast<Wnd*>(data);
+LRESULT CALLBACK Wnd::controlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<Wnd*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, subclassProc, 0);
-    RemovePropW(hwnd, kProp);
+    const WNDPROC classProc = self->classProc_;
+    self->unsubclass();
     self->hwnd_ = nullptr;
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return CallWindowProcW(classProc, hwnd, msg, wp, lp);
   }
   return self->route(msg, wp, lp, false);
 }
@@ -143,10 +164,10 @@ LRESULT Wnd::route(UINT msg, WPARAM wp, LPARAM lp, bool own) {
     if (const std::optional<LRESULT> answer = reflect(msg, wp, lp)) return *answer;
     return DefWindowProcW(hwnd_, msg, wp, lp);
   }
-  return DefSubclassProc(hwnd_, msg, wp, lp);
+  return CallWindowProcW(classProc_, hwnd_, msg, wp, lp);
 }
 
-LRESULT Wnd::callDefault(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+LRESULT Wnd::callDefault(UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(classProc_, hwnd_, msg, wp, lp); }
 
 std::optional<LRESULT> reflect(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {

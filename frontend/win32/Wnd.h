@@ -68,13 +68,16 @@ class Wnd {
 
  private:
   static LRESULT CALLBACK ownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK controlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void unsubclass();
   LRESULT route(UINT msg, WPARAM wp, LPARAM lp, bool own);
 
   static thread_local Wnd* creating_;
   HWND hwnd_ = nullptr;
   int quiet_ = 0;
-  bool subclassed_ = false;
+  // The control's own window procedure, which the subclass passes on to; null for a window of
+  // the own class.
+  WNDPROC classProc_ = nullptr;
 };
 
 // A parent's share of its children's messages: WM_COMMAND, WM_NOTIFY and WM_DRAWITEM go back to
