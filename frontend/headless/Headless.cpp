@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "app/HealthPage.h"
+#include "app/MainForm.h"
 #include "app/Program.h"
 #include "frontend/ServiceSet.h"
 #include "frontend/headless/HeadlessDesktop.h"
@@ -16,41 +18,10 @@
 #include "platform/linux/PciDeviceClasses.h"
 #include "platform/linux/LinuxSessionEnd.h"
 #include "platform/linux/SystemdNotifier.h"
-#include "settings/HealthSettingsFile.h"
 #include "settings/SettingsFile.h"
 #include "watch/Census.h"
 
 namespace frontend::headless {
-
-namespace {
-
-// Passes the program's events on to the metrics, and tells the health watch whether the probe's
-// host answers.
-struct ProbeTap : app::ProgramObserver {
-  app::ProgramObserver* next = nullptr;
-  watch::HealthWatch* health = nullptr;
-  void frameWritten(device::FrameKind kind) override {
-    if (next) next->frameWritten(kind);
-  }
-  void reportHandled(device::ReplyKind kind, const std::array<int32_t, 68>& payload) override {
-    if (next) next->reportHandled(kind, payload);
-  }
-  void rebootRequested(bool accepted) override {
-    if (next) next->rebootRequested(accepted);
-  }
-  void echoDone(bool answered, uint32_t roundTripMs) override {
-    if (health) health->setOnline(answered);
-    if (next) next->echoDone(answered, roundTripMs);
-  }
-};
-
-std::vector<std::string> itemsOf(const ui::ComboBox& box) {
-  std::vector<std::string> items;
-  for (int i = 0; i < box.count(); ++i) items.push_back(box.item(i));
-  return items;
-}
-
-}  // namespace
 
 int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& loop,
           const std::function<void()>& serve) {
@@ -68,10 +39,15 @@ int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& 
                               [&running] { return running ? running->MainForm() : nullptr; });
   app::Services services = serviceSet.services(loop, desktop, &sessionEnd);
   metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log.info(text); });
-  ProbeTap probeTap;
-  probeTap.next = fleetView.observer();
-  services.observer = &probeTap;
+  services.observer = fleetView.observer();
+  // The adapters' health, run by the main window as in the window program: the census and the
+  // readings are taken together, off the loop.
   platform::linux_::LogindPowerOff powerOff(loop);
+  services.gpuReadings = std::make_shared<platform::linux_::LinuxGpuReadings>();
+  services.powerOff = &powerOff;
+  services.gpuAdapters = [classes = std::make_shared<platform::linux_::PciDeviceClasses>()] {
+    return watch::censusAdapters(*classes);
+  };
   services.liveness = &systemd;
   app::Program program(services);
   if (!program.start()) {
@@ -82,21 +58,13 @@ int runOn(const app::Options& options, Log& log, platform::linux_::FdEventLoop& 
   fleetView.start(program);
   {
     ModelLog modelLog(*program.MainForm(), *program.HID(), *program.Tool(), loop, log);
-    // The adapters' health: the census and the readings are taken together, off the loop.
-    watch::HealthWatch health(loop, std::make_shared<platform::linux_::LinuxGpuReadings>(), services.reboot, powerOff,
-                              itemsOf(program.MainForm()->ComboBox3));
-    health.setSettings(settings::readHealthSettings(settings::IniFile(settings::settingsFilePath(services.process))));
-    health.setAdapterSource([classes = std::make_shared<platform::linux_::PciDeviceClasses>()] {
-      return watch::censusAdapters(*classes);
-    });
-    health.setLinkState([main = program.MainForm()] { return main->DeviceLinked; });
+    watch::HealthWatch& health = *program.MainForm()->Health->watch();
     health.setAfterReading([&fleetView, &health] { fleetView.updateHealth(health); });
     HealthLog healthLog(health, loop, log);
-    probeTap.health = &health;
     if (options.ping) selectProbeHost(*program.MainForm(), *options.ping, log);
     systemd.ready();
     serve();
-    probeTap.health = nullptr;
+    health.setAfterReading(nullptr);
   }
   fleetView.stop();
   systemd.stopping();
