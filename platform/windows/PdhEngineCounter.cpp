@@ -5,6 +5,8 @@
 #include <pdh.h>
 #include <pdhmsg.h>
 
+#include <algorithm>
+
 #include "platform/windows/SystemLibrary.h"
 #include "platform/windows/Wide.h"
 
@@ -87,9 +89,12 @@ std::optional<std::vector<EngineSample>> PdhEngineCounter::collect() {
   DWORD status = PDH_MORE_DATA;
   const DWORD format = PDH_FMT_DOUBLE | PDH_FMT_NOCAP100;
   for (int i = 0; i < kArrayTries && status == PDH_MORE_DATA; ++i) {
-    status = static_cast<DWORD>(pdh_->values(pdh_->counter, format, &size, &count,
-                          buffer.empty() ? nullptr : reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_W*>(buffer.data())));
-    if (status == PDH_MORE_DATA) buffer.assign(size, 0);
+    auto* items = buffer.empty() ? nullptr : reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_W*>(buffer.data());
+    status = static_cast<DWORD>(pdh_->values(pdh_->counter, format, &size, &count, items));
+    // Asked with a buffer too small (instances added between the calls), PDH's size is no guide:
+    // the buffer grows by half at least.
+    if (status == PDH_MORE_DATA) buffer.assign(std::max<size_t>(size, buffer.size() + buffer.size() / 2), 0);
+    size = static_cast<DWORD>(buffer.size());
   }
   std::vector<EngineSample> samples;
   // No instance at all: no process uses any adapter. (PDH_NO_DATA says less: no answer.)

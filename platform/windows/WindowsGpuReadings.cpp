@@ -45,18 +45,23 @@ void WindowsGpuReadings::fromAdl(const PciLocation& location, GpuReading& readin
   }
   if (!adlAdapters_) return;
   // A card is several logical adapters; the first that answers speaks for it.
+  const auto values = [&reading] {
+    return (reading.utilizationPercent ? 1 : 0) + (reading.temperatureCelsius ? 1 : 0);
+  };
+  const int before = values();
   for (const AdlAdapter& adapter : *adlAdapters_) {
+    if (values() == 2) break;
     if (!(adapter.location == location)) continue;
-    if (!reading.utilizationPercent)
-      if (const std::optional<int> percent = adl_->activityPercent(adapter.index); percent && *percent >= 0 && *percent <= 100) {
-        reading.utilizationPercent = *percent;
-        addSource(source, "ADL");
-      }
-    if (!reading.temperatureCelsius)
-      if (const std::optional<int> milli = adl_->temperatureMillidegrees(adapter.index); milli)
-        if ((reading.temperatureCelsius = celsius(*milli / 1000.0))) addSource(source, "ADL");
-    if (reading.utilizationPercent && reading.temperatureCelsius) return;
+    if (!reading.utilizationPercent) {
+      const std::optional<int> percent = adl_->activityPercent(adapter.index);
+      if (percent && *percent >= 0 && *percent <= 100) reading.utilizationPercent = *percent;
+    }
+    if (!reading.temperatureCelsius) {
+      const std::optional<int> milli = adl_->temperatureMillidegrees(adapter.index);
+      if (milli) reading.temperatureCelsius = celsius(*milli / 1000.0);
+    }
   }
+  if (values() > before) addSource(source, "ADL");
 }
 
 std::vector<GpuReading> WindowsGpuReadings::read(const std::vector<GpuAdapter>& adapters) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "platform/windows/AtiAdlLibrary.h"
 #include "platform/windows/GpuSources.h"
 #include "platform/windows/KmtAdapters.h"
 #include "platform/windows/PdhEngineCounter.h"
@@ -71,9 +72,14 @@ TEST(GpuReadings, TheSourcesMadeAndDroppedAgainAndAgainLeaveNothingOpen) {
     if (const auto adapters = kernel.list()) {
       for (const pw::KernelAdapter& adapter : *adapters) EXPECT_FALSE(adapter.location.has_value());
     }
+    pw::AtiAdlLibrary adl;
+    EXPECT_FALSE(adl.adapters());
+    EXPECT_FALSE(adl.activityPercent(0));
+    EXPECT_FALSE(adl.temperatureMillidegrees(0));
     pw::systemGpuReadings()->read(kCensus);
   }
   EXPECT_TRUE(handles() == before);
+  EXPECT_EQ(GetModuleHandleW(L"atiadlxy.dll"), nullptr);
 }
 
 // The census gives a PCI device's location in the readings' form, and nothing for a device off
