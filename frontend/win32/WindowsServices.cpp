@@ -12,6 +12,7 @@
 #include "platform/windows/RunKeyAutostart.h"
 #include "platform/windows/SetupApiDeviceClasses.h"
 #include "platform/windows/ShutdownReboot.h"
+#include "platform/windows/SystemGpuReadings.h"
 #include "sim/DemoBus.h"
 
 namespace frontend::win32 {
@@ -71,9 +72,9 @@ WindowsServices::WindowsServices(const app::Options& options, pw::MessageLoop& l
                                      .process = i.process,
                                      .singleInstance = i.instance,
                                      .fileSync = i.fileSync});
-  // No source of adapter readings is read on Windows yet: every adapter shows "no readings" and
-  // the health rules never act.
-  i.services->gpuReadings = std::make_shared<platform::NoGpuReadings>();
+  // Windows' own sources of the adapters' load and temperature; their libraries are loaded at the
+  // first reading, on the watch's reading thread, not at start.
+  i.services->gpuReadings = pw::systemGpuReadings();
   i.services->powerOff = &i.powerOff;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/GpuSources.h"
 #include "platform/windows/Wide.h"
 
 namespace platform::windows {
@@ -43,6 +44,26 @@ std::string deviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property
   return narrow(text);
 }
 
+std::optional<DWORD> deviceNumber(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
+  DWORD value = 0;
+  DWORD type = 0;
+  if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, reinterpret_cast<BYTE*>(&value), sizeof value,
+                                         nullptr) ||
+      type != REG_DWORD)
+    return std::nullopt;
+  return value;
+}
+
+// A device on the PCI bus at its bus number and address (the device number in the high word, the
+// function in the low one), in the form the adapters' readings match it by; else empty.
+std::string pciLocation(HDEVINFO set, SP_DEVINFO_DATA& device) {
+  if (deviceProperty(set, device, SPDRP_ENUMERATOR_NAME) != "PCI") return {};
+  const std::optional<DWORD> bus = deviceNumber(set, device, SPDRP_BUSNUMBER);
+  const std::optional<DWORD> address = deviceNumber(set, device, SPDRP_ADDRESS);
+  if (!bus || !address || *bus > 0xFF || (*address >> 16) > 0x1F || (*address & 0xFFFF) > 0x7) return {};
+  return pciLocationText({*bus, *address >> 16, *address & 0xFFFF});
+}
+
 }  // namespace
 
 std::string SetupApiDeviceClasses::displayClassId() { return guidText(GUID_DEVCLASS_DISPLAY); }
@@ -73,7 +94,8 @@ std::optional<std::vector<DeviceInfo>> SetupApiDeviceClasses::presentDevices(con
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i)
-    devices.push_back({deviceProperty(set, device, SPDRP_FRIENDLYNAME), deviceProperty(set, device, SPDRP_DEVICEDESC)});
+    devices.push_back({deviceProperty(set, device, SPDRP_FRIENDLYNAME), deviceProperty(set, device, SPDRP_DEVICEDESC),
+                       pciLocation(set, device)});
   SetupDiDestroyDeviceInfoList(set);
   return devices;
 }

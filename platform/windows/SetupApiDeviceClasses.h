@@ -10,7 +10,8 @@ class SetupApiDeviceClasses : public DeviceClasses {
   // The installed classes. Where Windows gives no description (Wine gives none), the class's name
   // stands for it, else its GUID. The display class is always listed: every Windows has one.
   std::vector<DeviceClassInfo> classes() override;
-  // SPDRP_FRIENDLYNAME and SPDRP_DEVICEDESC of each present device of the class.
+  // SPDRP_FRIENDLYNAME and SPDRP_DEVICEDESC of each present device of the class, and for a PCI
+  // device its location ("0000:01:00.0", from SPDRP_BUSNUMBER and SPDRP_ADDRESS).
   std::optional<std::vector<DeviceInfo>> presentDevices(const std::string& classId) override;
 
   static std::string displayClassId();

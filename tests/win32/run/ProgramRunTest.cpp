@@ -158,6 +158,60 @@ class ProgramProcess {
   PROCESS_INFORMATION process_{};
 };
 
+// The texts of a window's child controls of one class: a list box's items, or the windows' own
+// texts for other classes.
+std::vector<std::wstring> childTexts(HWND parent, const wchar_t* cls) {
+  struct Search {
+    const wchar_t* cls;
+    std::vector<std::wstring> texts;
+    static BOOL CALLBACK each(HWND h, LPARAM p) {
+      auto& s = *reinterpret_cast<Search*>(p);
+      wchar_t c[64] = {};
+      GetClassNameW(h, c, 64);
+      if (lstrcmpiW(c, s.cls) != 0) return TRUE;
+      if (lstrcmpiW(c, L"ListBox") == 0) {
+        const LRESULT n = SendMessageW(h, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+          std::wstring item(static_cast<size_t>(SendMessageW(h, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+          item.resize(static_cast<size_t>(SendMessageW(h, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+          s.texts.push_back(item);
+        }
+      } else {
+        wchar_t t[256] = {};
+        GetWindowTextW(h, t, 256);
+        s.texts.push_back(t);
+      }
+      return TRUE;
+    }
+  } search{cls, {}};
+  EnumChildWindows(parent, Search::each, reinterpret_cast<LPARAM>(&search));
+  return search.texts;
+}
+
+bool endsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Windows' own sources of the adapters' readings, wired into the program: after the first reading
+// (5 s after the start) the rig-health page lists Wine's adapter without readings and says that
+// none gives any, and the program runs on and ends in order.
+TEST(ProgramRun, TheHealthPageSaysNoAdapterGivesReadings) {
+  ProgramProcess run("");
+  ASSERT_TRUE(run.start(L"--simulate"));
+  std::vector<HWND> main;
+  for (int i = 0; i < 200 && main.empty(); ++i, Sleep(50)) main = run.windows(L"KorvelWindow", L"Korvel");
+  ASSERT_EQ(main.size(), 1u) << run.report();
+  bool read = false;
+  for (int i = 0; i < 300 && !read; ++i, Sleep(50))
+    for (const std::wstring& item : childTexts(main[0], L"ListBox")) read = read || endsWith(item, L" — нет данных");
+  ASSERT_TRUE(read) << "no reading within 15 s; " << run.report();
+  const std::vector<std::wstring> statics = childTexts(main[0], L"Static");
+  EXPECT_NE(std::find(statics.begin(), statics.end(), L"Ни один видеоадаптер не даёт показаний"), statics.end());
+  EXPECT_EQ(run.waitForExit(0), -1) << run.report();
+  PostMessageW(main[0], WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
+}
+
 // The program's loop window, which hears what Windows broadcasts to top-level windows.
 HWND loopWindow() {
   for (int i = 0; i < 100; ++i) {
