@@ -1,7 +1,7 @@
 #include "metrics/TextExposition.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace metrics {
 
@@ -18,8 +18,10 @@ void appendEscaped(std::string& out, const std::string& text, bool quoted) {
   }
 }
 
-// 16 significant digits, the shortest of fixed and exponent form, a point whatever the locale:
-// as a C++ stream in the classic locale writes it at that precision.
+// 16 significant digits, the shorter of fixed and exponent form, with a point: as a C++ stream in
+// the classic locale writes it at that precision. printf writes the process locale's separator
+// (one or more bytes: a Russian locale's comma), so whatever stands between the digits becomes the
+// point. (std::to_chars at a precision would bring its tables, hundreds of KB, into korvel.exe.)
 void appendValue(std::string& out, double value) {
   if (std::isnan(value)) {
     out += "Nan";
@@ -29,9 +31,19 @@ void appendValue(std::string& out, double value) {
     out += value < 0 ? "-Inf" : "+Inf";
     return;
   }
-  char digits[32];
-  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16);
-  out.append(digits, r.ptr);
+  char printed[64];
+  const int n = std::snprintf(printed, sizeof printed, "%.16g", value);
+  bool separated = false;
+  for (int i = 0; i < n && i < static_cast<int>(sizeof printed) - 1; ++i) {
+    const char c = printed[i];
+    const bool ours = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e';
+    if (ours) {
+      out += c;
+    } else if (!separated) {
+      out += '.';
+      separated = true;
+    }
+  }
 }
 
 }  // namespace
