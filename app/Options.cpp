@@ -94,7 +94,8 @@ std::string usageText(std::string_view program) {
          "                 let the metrics name the probe's host\n"
          "  --metrics-textfile FOLDER\n"
          "                 write the metrics to FOLDER/korvel.prom every 5 s, for a textfile\n"
-         "                 collector\n"
+         "                 collector; given, it wins over the folder in KV.ini's section\n"
+         "                 KV_Metrics_Textfile\n"
          "  --version      print the program version and exit\n"
          "  -h, --help     print this help and exit\n";
 }

@@ -5,26 +5,42 @@
 #include "metrics/ModuleAbi.h"
 #include "watch/HealthWatch.h"
 #include "platform/Diagnostics.h"
+#include "platform/Files.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 
 namespace metrics {
 
 FleetView::FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop,
-                     Say info, const LoadModule& loadModule, ModelFeed::Config config)
-    : info_(std::move(info)), loop_(loop) {
+                     Say info, const LoadModule& loadModule, ModelFeed::Config config,
+                     Textfile::OffLoop textfileWrites)
+    : textfileWrites_(std::move(textfileWrites)), info_(std::move(info)), loop_(loop) {
+  // The settings file is read only for what no option says, and then once for both.
+  std::optional<settings::IniFile> file;
+  const auto stored = [&file, &process](const char* section) {
+    if (!file) file.emplace(settings::settingsFilePath(process));
+    return file->readString(section, settings::kValueKey, "");
+  };
   std::string where;
   std::string origin;
   if (options.metrics) {
     where = *options.metrics;
     origin = "--metrics";
   } else {
-    const settings::IniFile file(settings::settingsFilePath(process));
-    where = file.readString(kSettingsSection, settings::kValueKey, "");
+    where = stored(kSettingsSection);
     origin = std::string("the settings file's ") + kSettingsSection;
   }
-  textfileFolder_ = options.metricsTextfile.value_or("");
-  if (where.empty() && textfileFolder_.empty()) return;
+  if (options.metricsTextfile) {
+    textfileFolder_ = *options.metricsTextfile;
+  } else {
+    textfileFolder_ = stored(kTextfileSection);
+    // The file's folder is the one a service was given, whatever its current folder is.
+    if (!textfileFolder_.empty() && !platform::pathFromUtf8(textfileFolder_).is_absolute()) {
+      platform::warn(std::string("metrics: the settings file's ") + kTextfileSection + ": \"" + textfileFolder_ +
+                     "\" is no absolute folder; going on without the textfile");
+      textfileFolder_.clear();
+    }
+  }
   std::string why;
   if (!where.empty()) {
     address_ = app::parseListenAddress(where, why);
@@ -48,7 +64,7 @@ void FleetView::start(const app::Program& program) {
   if (!feed_ || !program.MainForm() || !program.Tool()) return;
   feed_->follow(*program.MainForm(), *program.Tool());
   if (!textfileFolder_.empty()) {
-    textfile_ = std::make_unique<Textfile>(*module_, shared_, loop_, textfileFolder_);
+    textfile_ = std::make_unique<Textfile>(*module_, shared_, loop_, textfileFolder_, textfileWrites_);
     textfile_->write();
     if (info_) info_("metrics written to " + textfile_->path() + " every 5 s");
   }

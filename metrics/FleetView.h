@@ -1,6 +1,8 @@
 #pragma once
 // The metrics of one run of the program, as a front end sets them up: where to listen comes from
-// --metrics or else from the settings file's section "KV_Metrics"; with neither there are none.
+// --metrics or else from the settings file's section "KV_Metrics", the folder for korvel.prom from
+// --metrics-textfile or else from its section "KV_Metrics_Textfile"; with none of them there are
+// none.
 // A listener that cannot start, or a metrics module that is missing or broken, is reported and the
 // program goes on without metrics. The module is loaded only when there are metrics.
 #include <functional>
@@ -28,8 +30,10 @@ namespace metrics {
 
 class Listener;
 
-// The settings file's section that holds the listen address, in its one key "CheckboxVal".
+// The settings file's sections that hold the listen address and the textfile's folder (absolute),
+// each in its one key "CheckboxVal".
 inline constexpr const char* kSettingsSection = "KV_Metrics";
+inline constexpr const char* kTextfileSection = "KV_Metrics_Textfile";
 
 class FleetView {
  public:
@@ -37,8 +41,10 @@ class FleetView {
   // The module, or nullptr with the reason set; Module::find in the programs.
   using LoadModule = std::function<std::unique_ptr<Module>(std::string& error)>;
   // `info` gets the line that says where the metrics are; problems go to platform::warn.
+  // `textfileWrites` runs each write of korvel.prom (a thread of its own unless a test says).
   FleetView(const app::Options& options, const platform::ProcessInfo& process, platform::EventLoop& loop, Say info,
-            const LoadModule& loadModule = &Module::find, ModelFeed::Config config = {});
+            const LoadModule& loadModule = &Module::find, ModelFeed::Config config = {},
+            Textfile::OffLoop textfileWrites = Textfile::ownThread());
   ~FleetView();
 
   // The observer for app::Services; null when the metrics are off.
@@ -55,6 +61,7 @@ class FleetView {
  private:
   std::optional<app::ListenAddress> address_;
   std::string textfileFolder_;  // empty: no textfile
+  Textfile::OffLoop textfileWrites_;
   Say info_;
   platform::EventLoop& loop_;
   std::unique_ptr<Module> module_;

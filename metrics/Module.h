@@ -2,7 +2,8 @@
 // The metrics module, korvel-metrics.so: the HTTP listener and the text exposition with
 // prometheus-cpp and civetweb, loaded only when a run asks for metrics, so that a run without
 // them loads none of those libraries (nor the shared C++ runtime they need). The program speaks
-// to it only through the plain C table of metrics/ModuleAbi.h.
+// to it only through the plain C table of metrics/ModuleAbi.h. On Windows the table is built into
+// the program (the text alone, no listener): found, never loaded.
 #include <memory>
 #include <string>
 #include <vector>

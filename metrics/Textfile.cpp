@@ -1,17 +1,12 @@
 #include "metrics/Textfile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "platform/Diagnostics.h"
+#include "platform/Files.h"
 
 namespace metrics {
 
@@ -31,37 +26,17 @@ Textfile::OffLoop Textfile::ownThread() {
   return [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
 }
 
-std::string replaceFile(const std::string& folder, const std::string& name, const std::string& text) {
-  const std::string path = folder + "/" + name;
-  // A dot in front: node_exporter reads only names ending in .prom, so the half-written file is
-  // never collected.
-  const std::string temporary = folder + "/." + name + "." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "cannot write " + temporary + ": " + std::strerror(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = std::strerror(n < 0 ? errno : ENOSPC);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return "cannot write " + temporary + ": " + why;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "cannot write " + temporary + ": " + why;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "cannot replace " + path + ": " + why;
-  }
-  return {};
-}
+namespace {
+
+// No sync: the file is made again in 5 s, and a sync every 5 s would wear a rig's flash disk for
+// nothing. After a reset the collector finds the old file or the new one.
+class NoSync : public platform::FileSync {
+ public:
+  bool syncFile(std::FILE*) override { return true; }
+  bool syncFolder(const std::string&) override { return true; }
+};
+
+}  // namespace
 
 Textfile::Textfile(const Module& module, const SharedSnapshot& shared, platform::EventLoop& loop, std::string folder,
                    OffLoop offLoop)
@@ -78,7 +53,7 @@ Textfile::~Textfile() {
   state_->alive = false;
 }
 
-std::string Textfile::path() const { return state_->folder + "/" + kFileName; }
+std::string Textfile::path() const { return platform::utf8FromPath(platform::pathFromUtf8(state_->folder) / kFileName); }
 
 void Textfile::write() {
   if (state_->writing.exchange(true)) return;
@@ -96,7 +71,11 @@ void Textfile::write() {
         why = e.what();
       }
     }
-    if (why.empty()) why = replaceFile(state->folder, kFileName, text);
+    // A name of the program's own in the folder: a new file beside it (.korvel.prom.<random>,
+    // which node_exporter skips, made where no file or link is yet) renamed over it, so the
+    // collector never reads half a file and the one name replaced is korvel.prom's.
+    NoSync noSync;
+    if (why.empty()) platform::replaceFile(platform::pathFromUtf8(state->folder) / kFileName, text, noSync, &why);
     {
       std::lock_guard lock(state->m);
       if (state->alive && !why.empty() && why != state->lastError) platform::warn("metrics textfile: " + why);

@@ -39,7 +39,4 @@ class Textfile {
   std::unique_ptr<platform::Timer> timer_;
 };
 
-// Writes `text` as `folder/name` by a new file renamed over it; the reason on failure, else "".
-std::string replaceFile(const std::string& folder, const std::string& name, const std::string& text);
-
 }  // namespace metrics

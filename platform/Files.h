@@ -20,7 +20,10 @@ std::FILE* openFile(const std::filesystem::path& path, const char* mode);
 // Replaces the file `target` by `bytes` in one step: they are written to a new file beside it,
 // flushed to the disk through `sync`, and the new file is moved over the old one, taking over its
 // permissions; then the folder holding the move is synced. False when the folder, the file system
-// or the disk refuses; the stored file is then unchanged.
-bool replaceFile(const std::filesystem::path& target, std::string_view bytes, FileSync& sync);
+// or the disk refuses; the stored file is then unchanged, and `why` (when given) says which step
+// failed and the system's reason. The new file is made under a name nobody else has (never
+// opening a file or link that is already there), so the one name that is replaced is `target`'s.
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes, FileSync& sync,
+                 std::string* why = nullptr);
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 #     (SIGSTOP) is restarted by systemd's watchdog;
 #   - systemctl stop sends the device DisableWatchdog;
 #   - reinstalling (an upgrade) restarts the running service;
-#   - README's polkit steps work as written, and the service user's own rule allows the reboot only;
+#   - README's polkit steps work as written, and the service user's own rule lets the running
+#     service ask for the reboot and the power-off (polkit is asked; nothing is rebooted or powered
+#     off) and nothing else;
 #   - apt-get purge stops the service, leaves no program running, no unit, link or state behind;
 #   - powering the machine off sends the shutdown notice when KV.ini asks for it.
 # Needs root (systemd-nspawn) and a kernel that lets it boot a container; where it cannot, the test
@@ -219,29 +221,51 @@ else
 fi
 
 # ---- polkit: README's steps, and the service user's own rule ---------------------------------------
-# pkcheck asks polkit about a process of the user; the group database counts at once.
+# pkcheck asks polkit about a process of the user; the group database counts at once. Only polkit
+# is asked: nothing here calls logind, so nothing is rebooted or powered off.
 # The process is asked about once it runs sleep: before, it is still root's.
 allowed() {  # user action → 0 when polkit allows it without asking
   inside sh -c "setpriv --reuid=$1 --regid=\$(id -g $1) --init-groups sleep 30 & p=\$!
     until [ \"\$(cat /proc/\$p/comm)\" = sleep ]; do sleep 0.05; done
     pkcheck --action-id $2 --process \$p >/dev/null 2>&1; r=\$?; kill \$p; exit \$r"
 }
+login1=org.freedesktop.login1
 inside useradd --create-home rigadmin
-! allowed rigadmin org.freedesktop.login1.reboot || fail "polkit lets a user reboot before the opt-in rule"
+! allowed rigadmin $login1.reboot || fail "polkit lets a user reboot before the opt-in rule"
+! allowed rigadmin $login1.power-off || fail "polkit lets a user power off before the opt-in rule"
 inside sh -c 'groupadd --force --system korvel-reboot && usermod -aG korvel-reboot rigadmin' || fail "README's groupadd/usermod failed"
 inside cp /usr/share/korvel/polkit/50-korvel-reboot.rules /etc/polkit-1/rules.d/ || fail "README's cp failed"
-for _ in $(seq 25); do allowed rigadmin org.freedesktop.login1.reboot && break; sleep 0.2; done
-allowed rigadmin org.freedesktop.login1.reboot || fail "the opt-in rule does not let the group korvel-reboot reboot"
-! allowed rigadmin org.freedesktop.login1.power-off || fail "the opt-in rule allows more than the reboot"
-allowed korvel org.freedesktop.login1.reboot || fail "the service user may not reboot"
-allowed korvel org.freedesktop.login1.inhibit-delay-shutdown || fail "the service user may not delay the shutdown"
-# (logind's reboot implies its wall message: polkit allows that with the reboot.)
-for action in org.freedesktop.login1.power-off org.freedesktop.login1.reboot-ignore-inhibit org.freedesktop.login1.halt \
-  org.freedesktop.login1.suspend org.freedesktop.login1.manage org.freedesktop.login1.inhibit-block-shutdown; do
-  ! allowed korvel "$action" || fail "the service user's rule allows $action"
+for _ in $(seq 25); do allowed rigadmin $login1.reboot && break; sleep 0.2; done
+for action in reboot reboot-multiple-sessions reboot-ignore-inhibit power-off power-off-multiple-sessions power-off-ignore-inhibit; do
+  allowed rigadmin $login1.$action || fail "the opt-in rule does not let the group korvel-reboot ask for $action"
+done
+for action in halt suspend hibernate manage; do
+  ! allowed rigadmin $login1.$action || fail "the opt-in rule allows $action"
 done
 inside rm /etc/polkit-1/rules.d/50-korvel-reboot.rules
-say "polkit: README's steps let the group korvel-reboot reboot; the user korvel may reboot and delay, nothing else"
+
+# The service user's rule, asked about the running service's own process.
+inside systemctl start "$unit"
+service=$(show MainPID)
+service_may() { inside pkcheck --action-id "$login1.$1" --process "$service" >/dev/null 2>&1; }
+for action in reboot reboot-multiple-sessions power-off power-off-multiple-sessions inhibit-delay-shutdown; do
+  service_may $action || fail "the service may not ask for $action"
+done
+# (logind's reboot and power-off imply their wall message: polkit allows that with them.)
+for action in reboot-ignore-inhibit power-off-ignore-inhibit halt suspend hibernate manage inhibit-block-shutdown; do
+  ! service_may $action || fail "the service user's rule allows $action"
+done
+# It is the package's rule that allows the power-off: without it polkit refuses the same process.
+rule=/usr/share/polkit-1/rules.d/70-korvel-headless.rules
+inside mv $rule /root/
+for _ in $(seq 25); do service_may power-off || break; sleep 0.2; done
+! service_may power-off || { inside mv /root/70-korvel-headless.rules $rule; fail "polkit lets the service power off without the package's rule"; }
+inside mv /root/70-korvel-headless.rules $rule
+for _ in $(seq 25); do service_may power-off && break; sleep 0.2; done
+service_may power-off || fail "the service may not power off once the rule is back"
+[ "$(show MainPID)" = "$service" ] || fail "the service did not keep running while polkit was asked"
+inside systemctl stop "$unit"
+say "polkit: README's steps let the group korvel-reboot reboot and power off; the service may reboot, power off and delay, nothing else"
 
 # ---- Purge leaves nothing behind ---------------------------------------------------------------------
 inside systemctl start "$unit"

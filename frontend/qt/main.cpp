@@ -82,12 +82,14 @@ int main(int argc, char** argv) {
   watch::HealthWatch& health = *program.MainForm()->Health->watch();
   frontend::qt::ToolWindow lowLoadTool(health.lowLoadTool(), desktop);
   frontend::qt::ToolWindow hotTool(health.hotTool(), desktop);
+  health.setAfterReading([&fleetView, &health] { fleetView.updateHealth(health); });
   // The display going away (the session's X server ends) is the end of the session.
   frontend::qt::DisplayLoss displayLoss([&program] { program.MainForm()->SessionEnding(); });
   // The report trace waits in its queue while standard error is not read, and goes out from here.
   platform::linux_::standardError().attach(loop);
   loop.run();
   platform::linux_::standardError().detach();
+  health.setAfterReading(nullptr);
   fleetView.stop();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "frontend/win32/MainWindow.h"
 #include "frontend/win32/Win32Desktop.h"
 #include "frontend/win32/WindowsServices.h"
+#include "metrics/FleetView.h"
 #include "platform/windows/CloseMessage.h"
 #include "platform/windows/EndSessionMessages.h"
 #include "platform/windows/MessageLoop.h"
@@ -25,8 +26,14 @@ int runWithWindow(const app::Options& options) {
   platform::windows::MessageLoop loop;
   Win32Desktop desktop;
   WindowsServices windowsServices(options, loop, desktop);
-  app::Program program(windowsServices.services());
+  app::Services& services = windowsServices.services();
+  // The metrics for an exporter's textfile collector, when the option or KV.ini asks for them.
+  metrics::FleetView fleetView(options, services.process, loop,
+                               [](const std::string& text) { std::fprintf(stderr, "korvel: %s\n", text.c_str()); });
+  services.observer = fleetView.observer();
+  app::Program program(services);
   if (!program.start()) return 0;
+  fleetView.start(program);
 
   app::TMainForm& model = *program.MainForm();
   // The end-session query says goodbye to the device when the user asked for it (and ends the
@@ -49,7 +56,10 @@ int runWithWindow(const app::Options& options) {
   watch::HealthWatch& health = *model.Health->watch();
   ToolWindow lowLoadTool(health.lowLoadTool(), desktop);
   ToolWindow hotTool(health.hotTool(), desktop);
+  health.setAfterReading([&fleetView, &health] { fleetView.updateHealth(health); });
   loop.run();
+  health.setAfterReading(nullptr);
+  fleetView.stop();
   return 0;
 }
 

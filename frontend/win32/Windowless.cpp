@@ -1,9 +1,11 @@
 #include "frontend/win32/Windowless.h"
 
+#include "app/HealthPage.h"
 #include "app/Program.h"
 #include "frontend/headless/ModelLog.h"
 #include "frontend/win32/ConsoleLog.h"
 #include "frontend/win32/WindowsServices.h"
+#include "metrics/FleetView.h"
 #include "platform/Diagnostics.h"
 #include "platform/windows/CloseMessage.h"
 #include "platform/windows/EndSessionMessages.h"
@@ -24,11 +26,16 @@ int runWithoutWindow(const app::Options& options) {
   platform::windows::MessageLoop loop;
   platform::windows::WindowsDesktop desktop;
   WindowsServices windowsServices(options, loop, desktop);
-  app::Program program(windowsServices.services());
+  app::Services& services = windowsServices.services();
+  // The metrics for an exporter's textfile collector, when the option or KV.ini asks for them.
+  metrics::FleetView fleetView(options, services.process, loop, [&log](const std::string& text) { log.info(text); });
+  services.observer = fleetView.observer();
+  app::Program program(services);
   if (!program.start()) {
     log.info("ended: another instance runs");
     return 0;
   }
+  fleetView.start(program);
   app::TMainForm& main = *program.MainForm();
   // The end-session query says goodbye to the device when the user asked for it (and ends the
   // program then); the session may always end. Its real end ends the program in order.
@@ -50,8 +57,12 @@ int runWithoutWindow(const app::Options& options) {
   {
     headless::ModelLog modelLog(main, *program.HID(), *program.Tool(), loop, log);
     if (options.ping) headless::selectProbeHost(main, *options.ping, log);
+    watch::HealthWatch& health = *main.Health->watch();
+    health.setAfterReading([&fleetView, &health] { fleetView.updateHealth(health); });
     loop.run();
+    health.setAfterReading(nullptr);
   }
+  fleetView.stop();
   log.info("ended");
   return 0;
 }

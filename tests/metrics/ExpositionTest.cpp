@@ -2,7 +2,13 @@
 // help, label values escaped, and nothing that names the machine or its files.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "metrics/Families.h"
 #include "metrics/Listener.h"
+#include "metrics/TextExposition.h"
 #include "support/BuiltModule.h"
 #include "support/Loopback.h"
 #include "support/TextFormat.h"
@@ -103,6 +109,40 @@ TEST(Exposition, ValuesAndLabelsReadBackAsTheyWere) {
   // Every kind of frame and reply has its series, so that a rate needs no absent one.
   EXPECT_EQ(e.family("korvel_frames_written_total")->samples.size(), size_t{device::kFrameKinds});
   EXPECT_EQ(e.family("korvel_reports_received_total")->samples.size(), size_t{device::kReplyKinds});
+}
+
+// Where prometheus-cpp is not built (korvel.exe) the program writes the text itself: byte for
+// byte what the module writes, whatever the numbers, the labels and the locale.
+TEST(Exposition, TheProgramsOwnWriterWritesWhatTheModuleWrites) {
+  metrics::Snapshot awkward = fullSnapshot();
+  awkward.startTime = 1735123456.789;
+  awkward.lastHeartbeat = 0.1 + 0.2;
+  awkward.echoRoundTrip = 1e-7;
+  awkward.countdownLeft = 1e21;
+  awkward.heartbeats = (uint64_t{1} << 53) + 1;
+  awkward.echoFailures = UINT64_MAX;
+  awkward.product = "Прибор \\ \"в\" кавычках\n";
+  awkward.gpus = {{0, "", 1.0 / 3, -40.5}, {15, "GPU\\15", 0, 123456789.125}, {16, "beyond the bound", 1, 1}};
+  metrics::Snapshot odd = metrics::Snapshot{};
+  odd.countdownLeft = std::nan("");
+  odd.echoRoundTrip = INFINITY;
+  odd.lastHeartbeat = -INFINITY;
+  struct Case {
+    const char* name;
+    metrics::Snapshot snapshot;
+  };
+  const Case kCases[] = {{"every value set", fullSnapshot()},
+                         {"as the program starts", metrics::Snapshot{}},
+                         {"awkward numbers and labels", awkward},
+                         {"no numbers", odd}};
+  for (const char* locale : {"C", "ru_RU.UTF-8"}) {
+    const bool set = std::setlocale(LC_ALL, locale) != nullptr;
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + " in the locale " + (set ? locale : "C"));
+      EXPECT_EQ(metrics::textExposition(metrics::families(c.snapshot)), builtModule().exposition(c.snapshot));
+    }
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 // Each adapter's readings under its census index and name; an adapter without a value has no

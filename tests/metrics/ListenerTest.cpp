@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "LinkRig.h"
 #include "metrics/FleetView.h"
 #include "metrics/Listener.h"
 #include "platform/Diagnostics.h"
 #include "support/BuiltModule.h"
+#include "support/ProgramRig.h"
 #include "support/Loopback.h"
 #include "support/TextFormat.h"
 
@@ -34,15 +34,6 @@ std::vector<std::string> listeningAddresses(int port) {
   }
   return found;
 }
-
-// Catches platform::warn for the test's length.
-struct Warnings {
-  std::vector<std::string> lines;
-  Warnings() {
-    platform::setWarningSink([this](const std::string& text) { lines.push_back(text); });
-  }
-  ~Warnings() { platform::setWarningSink(nullptr); }
-};
 
 TEST(MetricsListener, ABarePortListensOnLoopbackOnly) {
   std::string error;
@@ -100,33 +91,6 @@ TEST(MetricsListener, MalformedAndHugeRequestsAreAnsweredAndScrapesGoOn) {
     EXPECT_EQ(e.value("korvel_heartbeats_total"), 41);
   }
 }
-
-// The program with a FleetView as a front end sets it up, on fake services and virtual time.
-struct ProgramRig {
-  linktest::LinkRig rig;
-  std::unique_ptr<metrics::FleetView> fleet;
-  std::vector<std::string> info;
-
-  void start(const app::Options& options) {
-    fleet = std::make_unique<metrics::FleetView>(options, rig.process, rig.loop,
-                                                 [this](const std::string& text) { info.push_back(text); },
-                                                 &loadBuiltModule);
-    if (fleet->observer()) rig.useObserver(*fleet->observer());
-    rig.startLinked();
-    fleet->start(rig.program());
-  }
-  ~ProgramRig() { fleet->stop(); }
-  void writeSettings(const std::string& text) {
-    std::ofstream(rig.process.dir + "/KV.ini", std::ios::binary) << text;
-  }
-  // Whether Heartbeats still go out every 500 ms.
-  bool feeding() {
-    rig.newFrames();
-    rig.loop.advance(1000);
-    const std::vector<std::string> frames = rig.newFrames();
-    return std::count(frames.begin(), frames.end(), "Heartbeat") == 2;
-  }
-};
 
 TEST(MetricsInTheProgram, APortInUseIsReportedAndTheProgramGoesOnWithoutMetrics) {
   const BusyPort busy;

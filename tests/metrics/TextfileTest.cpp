@@ -6,12 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "metrics/Textfile.h"
 #include "platform/Diagnostics.h"
 #include "platform/fake/FakeEventLoop.h"
 #include "support/BuiltModule.h"
+#include "support/FileText.h"
+#include "support/ProgramRig.h"
 #include "support/TextFormat.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unwritable.h"
@@ -19,24 +20,11 @@
 namespace metrics_test {
 namespace {
 
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> names(const std::filesystem::path& folder) {
   std::vector<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename());
   return out;
 }
-
-struct Warnings {
-  Warnings() { platform::setWarningSink([this](const std::string& text) { lines.push_back(text); }); }
-  ~Warnings() { platform::setWarningSink(nullptr); }
-  std::vector<std::string> lines;
-};
 
 TEST(Textfile, TheFileHoldsTheExpositionAndIsReplacedEveryFiveSeconds) {
   const std::filesystem::path folder = korvel_test::makeTempDir("korvel-textfile");
@@ -48,7 +36,7 @@ TEST(Textfile, TheFileHoldsTheExpositionAndIsReplacedEveryFiveSeconds) {
   });
   metrics::Textfile textfile(builtModule(), shared, loop, folder.string(), [](std::function<void()> w) { w(); });
   textfile.write();
-  const std::string first = contents(folder / "korvel.prom");
+  const std::string first = fileText(folder / "korvel.prom");
   const Exposition e = parseExposition(first);
   EXPECT_EQ(e.errors, std::vector<std::string>{});
   EXPECT_EQ(first, builtModule().exposition(shared.copy())) << "the same text as /metrics";
@@ -64,7 +52,7 @@ TEST(Textfile, TheFileHoldsTheExpositionAndIsReplacedEveryFiveSeconds) {
   struct stat after{};
   ::stat((folder / "korvel.prom").c_str(), &after);
   EXPECT_NE(after.st_ino, before) << "a new file renamed over the old, not the old one rewritten";
-  EXPECT_EQ(parseExposition(contents(folder / "korvel.prom")).family("korvel_gpu_temperature_celsius")->samples.size(),
+  EXPECT_EQ(parseExposition(fileText(folder / "korvel.prom")).family("korvel_gpu_temperature_celsius")->samples.size(),
             0u);
   EXPECT_EQ(names(folder), std::vector<std::string>{"korvel.prom"}) << "no temporary file left behind";
   std::filesystem::remove_all(folder);
@@ -77,7 +65,7 @@ TEST(Textfile, AFolderThatRefusesKeepsTheLastFileAndIsSaidOnce) {
   Warnings warnings;
   metrics::Textfile textfile(builtModule(), shared, loop, folder.string(), [](std::function<void()> w) { w(); });
   textfile.write();
-  const std::string kept = contents(folder / "korvel.prom");
+  const std::string kept = fileText(folder / "korvel.prom");
   if (!korvel_test::makeUnwritable(folder)) {
     std::filesystem::remove_all(folder);
     GTEST_SKIP() << "this file system cannot refuse writes";
@@ -85,15 +73,32 @@ TEST(Textfile, AFolderThatRefusesKeepsTheLastFileAndIsSaidOnce) {
   shared.update([](metrics::Snapshot& s) { s.heartbeats = 99; });
   loop.advance(3 * metrics::Textfile::kIntervalMs);
   korvel_test::makeWritable(folder);
-  EXPECT_EQ(contents(folder / "korvel.prom"), kept);
+  EXPECT_EQ(fileText(folder / "korvel.prom"), kept);
   ASSERT_EQ(warnings.lines.size(), 1u);
-  EXPECT_EQ(warnings.lines[0].rfind("metrics textfile: cannot write " + folder.string() + "/.korvel.prom.", 0), 0u)
+  EXPECT_EQ(warnings.lines[0].rfind("metrics textfile: cannot write " + (folder / "korvel.prom").string() + ": ", 0), 0u)
       << warnings.lines[0];
 
   const std::filesystem::path missing = folder / "gone";
   metrics::Textfile nowhere(builtModule(), shared, loop, missing.string(), [](std::function<void()> w) { w(); });
   nowhere.write();
   EXPECT_EQ(warnings.lines.size(), 2u) << "a missing folder is said, not a crash";
+  std::filesystem::remove_all(folder);
+}
+
+// A korvel.prom that someone made a link to another file: the link is replaced by the program's own
+// file, and the file it pointed at keeps its bytes.
+TEST(Textfile, ALinkInTheFilesPlaceIsReplacedNotFollowed) {
+  const std::filesystem::path folder = korvel_test::makeTempDir("korvel-textfile");
+  const std::filesystem::path other = folder / "other";
+  std::ofstream(other) << "kept\n";
+  std::filesystem::create_symlink(other, folder / "korvel.prom");
+  platform::fake::FakeEventLoop loop;
+  metrics::SharedSnapshot shared;
+  metrics::Textfile textfile(builtModule(), shared, loop, folder.string(), [](std::function<void()> w) { w(); });
+  textfile.write();
+  EXPECT_EQ(fileText(other), "kept\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "korvel.prom"));
+  EXPECT_EQ(parseExposition(fileText(folder / "korvel.prom")).errors, std::vector<std::string>{});
   std::filesystem::remove_all(folder);
 }
 

@@ -361,4 +361,62 @@ TEST(SimulatedBus, KeepsTheMachinesOwnDeviceNotices) {
   EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
 }
 
+// korvel.prom for windows_exporter's textfile collector, with the window and without: from the
+// folder stored in KV.ini, or the option's, which wins; a folder that is not there is said once,
+// and the program goes on feeding the watchdog.
+struct TextfileCase {
+  const char* name;
+  bool headless;
+  const char* stored;  // KV_Metrics_Textfile's folder under the test's own
+  const char* given;   // --metrics-textfile's, likewise; null: not given
+  const char* written; // the folder that gets korvel.prom; null: none
+};
+class Textfile : public ::testing::TestWithParam<TextfileCase> {};
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_P(Textfile, IsWrittenWhereTheOptionElseKvIniSays) {
+  const TextfileCase& c = GetParam();
+  const fs::path root = fs::temp_directory_path() / ("korvel-prom-" + std::to_string(std::random_device{}()));
+  for (const char* folder : {"stored", "given"}) fs::create_directories(root / folder);
+  ProgramProcess run("[KV_Metrics_Textfile]\r\nCheckboxVal=" + (root / c.stored).string() + "\r\n");
+  std::wstring options = c.headless ? L"--simulate --trace --headless" : L"--simulate --trace";
+  if (c.given) options += L" --metrics-textfile \"" + (root / c.given).wstring() + L"\"";
+  ASSERT_TRUE(run.start(options));
+  if (c.written) {
+    // The first file comes at the start, before the link; a later one says the device is linked.
+    const fs::path file = root / c.written / "korvel.prom";
+    std::string text;
+    for (int i = 0; i < 600 && (text = fileText(file)).find("\nkorvel_device_linked 1\n") == std::string::npos; ++i)
+      Sleep(50);
+    EXPECT_NE(text.find("\nkorvel_device_linked 1\n"), std::string::npos) << text << run.report();
+    EXPECT_NE(text.find("# TYPE korvel_heartbeats_total counter\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "the text format's lines end in a line feed alone";
+  } else {
+    ASSERT_TRUE(run.waitForHeartbeats(12)) << run.report();  // 6 s: two writes of the file
+    EXPECT_EQ(run.countInOutput("metrics textfile: cannot write " + (root / c.stored / "korvel.prom").string()), 1u)
+        << run.report();
+  }
+  for (const char* folder : {"stored", "given"})
+    EXPECT_EQ(fs::exists(root / folder / "korvel.prom"), c.written && std::string(c.written) == folder) << folder;
+  const size_t beats = run.heartbeats();
+  EXPECT_TRUE(run.waitForHeartbeats(beats + 2)) << "the watchdog is still fed\n" << run.report();
+  const std::vector<HWND> loop = run.windows(L"KorvelMessageLoop");
+  ASSERT_EQ(loop.size(), 1u);
+  PostMessageW(loop[0], WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metrics, Textfile,
+    ::testing::Values(TextfileCase{"WindowStoredFolder", false, "stored", nullptr, "stored"},
+                      TextfileCase{"HeadlessOptionWins", true, "stored", "given", "given"},
+                      TextfileCase{"HeadlessMissingFolder", true, "gone", nullptr, nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
