@@ -2,6 +2,7 @@
 
 #include "app/HealthPage.h"
 #include "app/Program.h"
+#include "frontend/headless/HealthLog.h"
 #include "frontend/headless/ModelLog.h"
 #include "frontend/win32/ConsoleLog.h"
 #include "frontend/win32/WindowsServices.h"
@@ -59,6 +60,7 @@ int runWithoutWindow(const app::Options& options) {
     if (options.ping) headless::selectProbeHost(main, *options.ping, log);
     watch::HealthWatch& health = *main.Health->watch();
     health.setAfterReading([&fleetView, &health] { fleetView.updateHealth(health); });
+    headless::HealthLog healthLog(health, loop, log);
     loop.run();
     health.setAfterReading(nullptr);
   }

@@ -212,6 +212,20 @@ TEST(ProgramRun, TheHealthPageSaysNoAdapterGivesReadings) {
   EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
 }
 
+// Without a window the same watch runs and says so in its log: its settings at the start, then
+// after the first reading that no adapter gives readings and the rules do nothing.
+TEST(ProgramRun, WithoutAWindowTheLogSaysNoAdapterGivesReadings) {
+  ProgramProcess run("[GPU_LowLoad]\r\nCheckboxVal=1\r\n");
+  ASSERT_TRUE(run.start(L"--simulate --headless"));
+  ASSERT_TRUE(run.waitForOutput("setting: low-load rule on")) << run.report();
+  ASSERT_TRUE(run.waitForOutput("GPU readings: ")) << run.report();
+  EXPECT_EQ(run.countInOutput("the rules do nothing without readings"), 1u) << run.report();
+  const std::vector<HWND> loop = run.windows(L"KorvelMessageLoop");
+  ASSERT_EQ(loop.size(), 1u);
+  PostMessageW(loop[0], WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.waitForExit(10000), 0) << run.report();
+}
+
 // The program's loop window, which hears what Windows broadcasts to top-level windows.
 HWND loopWindow() {
   for (int i = 0; i < 100; ++i) {
