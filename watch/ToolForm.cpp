@@ -5,14 +5,17 @@
 namespace watch {
 
 TTool::TTool(platform::EventLoop& loop, platform::Reboot& reboot, const ui::ComboBox& rebootChoice)
-    : reboot_(reboot), rebootChoice_(rebootChoice) {
+    : loop_(loop), reboot_(reboot), rebootChoice_(rebootChoice) {
   form.onShow = [this] { FormShow(); };
   // The close box needs no handler: closing this window only hides it, as the cancel button does.
   BitBtn1.onClick = [this] { BitBtn1Click(); };
-  Timer1 = loop.createTimer(500, [this] { Timer1Timer(); });
 }
 
 void TTool::FormShow() {
+  // The countdown ticks from the window's first showing on: a tick does nothing while the window
+  // is hidden, and most runs never show it. Ticking from the start, its grid (the start's, not the
+  // link's) would wake the program twice a second apart from the link tick, for nothing.
+  if (!Timer1) Timer1 = loop_.createTimer(500, [this] { Timer1Timer(); });
   // A stored choice outside the list leaves it without a selection; no countdown runs then, so the
   // window says what happens: the text of the list's "no action" entry.
   if (rebootChoice_.itemIndex() >= 0)

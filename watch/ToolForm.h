@@ -21,7 +21,7 @@ class TTool {
   ui::Label StaticText1{"StaticText1"};
   ui::ProgressBar ProgressBar1{"ProgressBar1"};
   ui::Button BitBtn1{"BitBtn1", "Cancel"};
-  std::unique_ptr<platform::Timer> Timer1;
+  std::unique_ptr<platform::Timer> Timer1;  // made at the first showing
   // Told of each reboot request and its answer; may stay null.
   app::ProgramObserver* observer = nullptr;
 
@@ -39,6 +39,7 @@ class TTool {
   bool rebootAccepted() const { return rebootAccepted_ || rebootsUnanswered_ > 0; }
 
  private:
+  platform::EventLoop& loop_;
   platform::Reboot& reboot_;
   bool rebootAccepted_ = false;
   int rebootsUnanswered_ = 0;

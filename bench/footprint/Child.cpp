@@ -17,13 +17,18 @@ int64_t steadyUs() {
       .count();
 }
 
-Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::string& settings) {
   std::string pattern = (std::filesystem::temp_directory_path() / "korvel-footprint-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   folder_ = pattern;
   std::filesystem::create_directories(folder_ + "/config");
   std::filesystem::create_directories(folder_ + "/runtime");
   std::filesystem::permissions(folder_ + "/runtime", std::filesystem::perms::owner_all);
+  if (!settings.empty()) {
+    std::filesystem::create_directories(folder_ + "/config/korvel");
+    std::ofstream(folder_ + "/config/korvel/KV.ini") << settings;
+  }
 
   std::vector<std::string> environment = env;
   environment.push_back("XDG_CONFIG_HOME=" + folder_ + "/config");
@@ -97,6 +102,18 @@ double Child::cpuMs() const {
     if (in >> runNs) ns += runNs;
   }
   return ns / 1e6;
+}
+
+std::map<long, long> Child::sleepsByThread() const {
+  std::map<long, long> sleeps;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        sleeps[std::stol(task.path().filename().string())] = std::stol(line.substr(24));
+  }
+  return sleeps;
 }
 
 long Child::statusKb(const char* field) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ int64_t steadyUs();
 
 class Child {
  public:
-  // Starts `program` with `args`, adding `env` ("NAME=value") to the environment.
-  Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env);
+  // Starts `program` with `args`, adding `env` ("NAME=value") to the environment; `settings`, when
+  // given, is its settings file (KV.ini) at the start.
+  Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+        const std::string& settings = {});
   ~Child();  // SIGTERM, then the wait
 
   pid_t pid() const { return pid_; }
@@ -32,6 +35,9 @@ class Child {
   long rssKb() const;
   // Of that, the anonymous memory (RssAnon: heap, stacks, private copies), in kB.
   long anonKb() const;
+  // How often each of its threads has gone to sleep so far (its voluntary context switches, each
+  // followed by a wake-up), by thread id.
+  std::map<long, long> sleepsByThread() const;
   // Sends SIGTERM and waits for the end: microseconds from the signal until the process is gone,
   // and its exit code in `code` (-1 when a signal ended it).
   int64_t terminate(int& code);

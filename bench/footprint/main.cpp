@@ -2,21 +2,26 @@
 // time: the window program on a private X server, the program without a window on its own epoll
 // loop (korvel-headless, as its units start it), and the same on Qt's loop (korvel-headless-qt,
 // as it was built before), all on the simulated device with --trace.
-// Prints three lines:
+// Prints these lines:
 //   startup window=180ms first_tick=200ms headless_first_tick=5ms headless_qt_first_tick=40ms
 //   memory window=35.1MB headless=4.2MB headless_qt=11.9MB peak window=35.3MB headless=4.3MB headless_qt=12.0MB
 //   cpu window=0.050% headless=0.010% headless_qt=0.020% seconds=60
+//   in_tray memory window=33.0MB anon=5.0MB peak=34.0MB cpu=0.040%
+//   wakeups window=2.4/s in_tray=2.4/s headless=2.0/s headless_qt=2.1/s
 //   end window=15ms headless=10ms codes=0,0
 // startup: from the fork to the window's first map and to the first report written (the first
 // link tick, which ends with the Heartbeat); memory: resident set (VmRSS) at the end, after
 // `--seconds` of linked idle running, then the peak (VmHWM); cpu: CPU time of all threads over
-// those seconds, as a share of one core; end: from SIGTERM, sent while the device is linked, until
-// the process is gone, with both exit codes.
+// those seconds, as a share of one core; in_tray: the window program started hidden in a
+// notification area, its memory and CPU over the same seconds; wakeups: how often the threads of
+// each went to sleep and woke again, per second over those seconds; end: from SIGTERM, sent while
+// the device is linked, until the process is gone, with both exit codes.
 #include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 #include <thread>
@@ -32,6 +37,7 @@ struct Watched {
   int64_t firstTickUs = -1;
   double startCpuMs = 0;  // its CPU time at the first tick
   double cpuMs0 = 0;
+  std::map<long, long> sleeps0{};  // by thread, at the start of the idle seconds
 };
 
 // Reads the programs' output and the display's events until `done` holds or `untilUs` passes.
@@ -130,23 +136,45 @@ int main(int argc, char** argv) {
   pump({&window, &headless}, &display, bench::steadyUs() + tenSeconds, [&] { return headless.firstTickUs >= 0; });
   bench::Child headlessQtProgram(KORVEL_HEADLESS_QT_BINARY, {"--simulate", "--trace"}, {});
   Watched headlessQt{headlessQtProgram};
-  const std::vector<Watched*> all = {&window, &headless, &headlessQt};
-  pump(all, &display, bench::steadyUs() + tenSeconds, [&] { return headlessQt.firstTickUs >= 0; });
-  if (window.firstTickUs < 0 || display.windowShownUs() < 0 || headless.firstTickUs < 0 || headlessQt.firstTickUs < 0) {
+  pump({&window, &headless, &headlessQt}, &display, bench::steadyUs() + tenSeconds,
+       [&] { return headlessQt.firstTickUs >= 0; });
+  // The window program as it mostly runs: started hidden in the notification area ("Прятать  ( KV )
+  // при запуске  Windows" ticked), on a server of its own with trayer.
+  bench::Display trayDisplay(true);
+  bench::Child trayProgram(KORVEL_BINARY, {"--simulate", "--trace"},
+                           {"DISPLAY=" + trayDisplay.name(), "QT_QPA_PLATFORM=xcb"}, "[KV_hide]\nCheckboxVal=1\n");
+  Watched inTray{trayProgram};
+  const std::vector<Watched*> all = {&window, &headless, &headlessQt, &inTray};
+  pump(all, &display, bench::steadyUs() + tenSeconds, [&] { return inTray.firstTickUs >= 0; });
+  if (window.firstTickUs < 0 || display.windowShownUs() < 0 || headless.firstTickUs < 0 || headlessQt.firstTickUs < 0 ||
+      inTray.firstTickUs < 0) {
     std::fprintf(stderr,
                  "footprint: a program did not start or link within 10 s (window %s, its tick %s, headless tick %s, "
-                 "headless on Qt tick %s)\n",
+                 "headless on Qt tick %s, hidden window's tick %s)\n",
                  display.windowShownUs() < 0 ? "not shown" : "shown", window.firstTickUs < 0 ? "none" : "seen",
-                 headless.firstTickUs < 0 ? "none" : "seen", headlessQt.firstTickUs < 0 ? "none" : "seen");
+                 headless.firstTickUs < 0 ? "none" : "seen", headlessQt.firstTickUs < 0 ? "none" : "seen",
+                 inTray.firstTickUs < 0 ? "none" : "seen");
     return 1;
   }
   // Linked and idle: the first tick's replies have come in by now.
   pump(all, &display, bench::steadyUs() + 2'000'000, [] { return false; });
-  for (Watched* w : all) w->cpuMs0 = w->child.cpuMs();
+  for (Watched* w : all) {
+    w->cpuMs0 = w->child.cpuMs();
+    w->sleeps0 = w->child.sleepsByThread();
+  }
   const int64_t from = bench::steadyUs();
   pump(all, &display, from + seconds * 1'000'000, [] { return false; });
   const double spanMs = ms(bench::steadyUs() - from);
   auto cpu = [spanMs](const Watched& w) { return (w.child.cpuMs() - w.cpuMs0) / spanMs * 100.0; };
+  // A thread that ended meanwhile is not counted; one that started, from its start.
+  auto wakeups = [spanMs](const Watched& w) {
+    long count = 0;
+    for (const auto& [thread, sleeps] : w.child.sleepsByThread()) {
+      const auto before = w.sleeps0.find(thread);
+      count += sleeps - (before == w.sleeps0.end() ? 0 : before->second);
+    }
+    return static_cast<double>(count) / spanMs * 1000.0;
+  };
   auto firstTick = [](const Watched& w) { return ms(w.firstTickUs - w.child.startedUs()); };
 
   std::printf("startup window=%.0fms first_tick=%.0fms headless_first_tick=%.1fms headless_qt_first_tick=%.1fms\n",
@@ -157,6 +185,10 @@ int main(int argc, char** argv) {
               mb(windowProgram.peakRssKb()), mb(headlessProgram.peakRssKb()), mb(headlessQtProgram.peakRssKb()));
   std::printf("cpu window=%.3f%% headless=%.3f%% headless_qt=%.3f%% seconds=%ld\n", cpu(window), cpu(headless),
               cpu(headlessQt), seconds);
+  std::printf("in_tray memory window=%.1fMB anon=%.1fMB peak=%.1fMB cpu=%.3f%%\n", mb(trayProgram.rssKb()),
+              mb(trayProgram.anonKb()), mb(trayProgram.peakRssKb()), cpu(inTray));
+  std::printf("wakeups window=%.2f/s in_tray=%.2f/s headless=%.2f/s headless_qt=%.2f/s\n", wakeups(window),
+              wakeups(inTray), wakeups(headless), wakeups(headlessQt));
   int windowCode = -1, headlessCode = -1;
   const double windowEnd = ms(windowProgram.terminate(windowCode));
   const double headlessEnd = ms(headlessProgram.terminate(headlessCode));

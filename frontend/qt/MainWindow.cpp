@@ -2,11 +2,13 @@
 
 #include "app/HealthPage.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,13 +99,14 @@ void MainWindow::buildPictures() {
   struct Picture {
     ui::Image& model;
     layout::Rect rect;
-    QPixmap pixmap;
+    PictureBox::Drawing drawing;
     bool hand;
   };
   const Picture all[] = {
-      {m_.Image9, layout::kImage9, pictures::logo(design_, qsize(layout::kImage9.size())), true},
-      {m_.Image1, layout::kImage1, pictures::header(design_, qsize(layout::kImage1.size())), false},
-      {m_.Image2, layout::kImage2, pictures::streetMap(design_, qsize(layout::kImage2.size())), true},
+      {m_.Image9, layout::kImage9, [this] { return pictures::logo(design_, qsize(layout::kImage9.size())); }, true},
+      {m_.Image1, layout::kImage1, [this] { return pictures::header(design_, qsize(layout::kImage1.size())); }, false},
+      {m_.Image2, layout::kImage2, [this] { return pictures::streetMap(design_, qsize(layout::kImage2.size())); },
+       true},
       // Hot spots over the header: they show the header's own parts.
       {m_.Image3, layout::kImage3, {}, true},
       {m_.Image8, layout::kImage8, {}, true},
@@ -114,7 +117,7 @@ void MainWindow::buildPictures() {
   };
   std::map<const ui::Image*, PictureBox*> widgets;
   for (const Picture& p : all) {
-    auto* w = new PictureBox(content_, p.pixmap);
+    auto* w = new PictureBox(content_, p.drawing);
     design_.place(w, p.rect);
     if (p.hand) w->setCursor(Qt::PointingHandCursor);
     bindings_.image(p.model, w);
@@ -326,6 +329,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     m_.form.userClose();
   else if (!trayAvailable())
     m_.N6Click();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Hidden in the tray, the window may stay so for days: its drawing surface (the size of the
+  // window, shared with the X server) is let go, and the next showing draws the whole window
+  // into a new one. A minimized window keeps its own.
+  if (!event->spontaneous())
+    if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -116,7 +116,7 @@ void OutlookBarWidget::arrange() {
     page.content->setGeometry(0, y, width(), contentHeight);
     if (i == 0 && !page.content->size().isEmpty() && boardSize_ != page.content->size()) {
       boardSize_ = page.content->size();
-      page.content->setPicture(pictures::board(Design(1.0), boardSize_));
+      page.content->setDrawing([size = boardSize_] { return pictures::board(Design(1.0), size); });
     }
     const std::vector<QRect> places = buttonPlaces(design_, static_cast<int>(page.buttons.size()), width());
     for (size_t b = 0; b < page.buttons.size(); ++b) page.buttons[b].second->setGeometry(places[b]);

@@ -7,19 +7,27 @@
 
 namespace frontend::qt {
 
-PictureBox::PictureBox(QWidget* parent, QPixmap picture) : QWidget(parent) { setPicture(std::move(picture)); }
+PictureBox::PictureBox(QWidget* parent, Drawing drawing) : QWidget(parent) { setDrawing(std::move(drawing)); }
 
-void PictureBox::setPicture(QPixmap picture) {
-  picture_ = std::move(picture);
+void PictureBox::setDrawing(Drawing drawing) {
+  drawing_ = std::move(drawing);
+  picture_ = QPixmap();
   update();
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
+  if (picture_.isNull() && drawing_) picture_ = drawing_();
   if (picture_.isNull()) return;
   // Centred and cut to the widget, as the window's pictures are.
   QPainter p(this);
   const QSizeF size = picture_.deviceIndependentSize();
   p.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), picture_);
+}
+
+void PictureBox::hideEvent(QHideEvent* event) {
+  // Let go while hidden: the next paint draws it again, as it was.
+  picture_ = QPixmap();
+  QWidget::hideEvent(event);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
