@@ -12,9 +12,12 @@
 #include "frontend/win32/StartersConsole.h"
 #include "frontend/win32/Windowed.h"
 #include "frontend/win32/Windowless.h"
+#include "platform/ThreadStack.h"
 #include "platform/windows/Wide.h"
 
 int main() {
+  // The first thread's stack as the others': what Wine wrote below main's frame goes back.
+  platform::giveBackUnusedStack();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::string> args;
