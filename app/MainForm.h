@@ -206,6 +206,8 @@ class TMainForm {
   // loop (the start-up steps' boxes, shown once the three windows exist).
   void holdErrorBoxes() { holdingErrorBoxes_ = true; }
   void showHeldErrorBoxes();
+  // Whether showHeldErrorBoxes() had boxes to post.
+  bool errorBoxesAtStart() const { return errorBoxesAtStart_; }
   // Tells the application to terminate: the loop ends after the current handler.
   void Terminate();
   // The system ends the session (SIGTERM, SIGHUP, SIGINT, logind's PrepareForShutdown): the
@@ -283,6 +285,7 @@ class TMainForm {
   } stored_;
   std::unique_ptr<settings::IniFile> startupReader_;
   bool holdingErrorBoxes_ = false;
+  bool errorBoxesAtStart_ = false;
   std::vector<std::string> heldErrorBoxes_;
   platform::Lifetime lifetime_;  // lets posted work see a destroyed window
 

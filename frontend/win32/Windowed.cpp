@@ -8,6 +8,7 @@
 #include "app/HealthPage.h"
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
+#include "frontend/win32/FirstLink.h"
 #include "frontend/win32/MainWindow.h"
 #include "frontend/win32/Win32Desktop.h"
 #include "frontend/win32/WindowsServices.h"
@@ -37,6 +38,8 @@ int runWithWindow(const app::Options& options) {
   // window's close: FormClose, then the end.
   platform::windows::CloseMessage closed(loop, [&] { model.form.close(); });
 
+  linkBeforeTheWindows(loop, model);
+  if (loop.quitting()) return 0;
   // The windows render the model's three windows, in the order the program created them.
   MainWindow window(model, desktop);
   if (!window.hwnd()) {
