@@ -1,8 +1,9 @@
 #pragma once
 // A GUID as text in the registry's form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with capital
-// hex digits, and back. ole32 has both (StringFromGUID2, CLSIDFromString), but it is the largest
-// library the program would load for nothing else, and Wine must move it from its address and
-// copy its code into the program's own memory (0.8 MB) to load it.
+// hex digits, and back. ole32 has both (StringFromGUID2, CLSIDFromString), but loading it at the
+// start for them alone costs much: under Wine it cannot have its own address (a library loaded
+// before it holds part of it), so its code is moved and copied into the program's own memory
+// (0.8 MB).
 #include <windows.h>
 
 #include <optional>
