@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProgramObserver.h"
 #include "app/Services.h"
@@ -164,6 +165,9 @@ class TMainForm {
   std::array<int32_t, 68> InPayload{};
   bool CardWatchEnabled = false;
   int32_t CurrentCardCount = 0;
+  // The display devices the last census found, for the health rules' adapters: one census serves
+  // both (each asks the system's device setup afresh, under Wine a dozen milliseconds).
+  std::vector<platform::DeviceInfo> CensusDisplayDevices;
   int32_t SavedCardCount = 0;
   std::string SavedCardDate;
   bool CardLossPending = false;
