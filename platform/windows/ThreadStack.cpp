@@ -1,6 +1,6 @@
 // The stack below the caller's frame holds nothing anyone reads again: its pages are reset (the
-// system may drop them and hand out zeroed ones when they are touched again), keeping 64 KB below
-// the caller for what it calls next.
+// system may drop them and hand out zeroed ones when they are touched again), keeping 16 KB below
+// the caller for what it calls next, the reset itself among it.
 #include "platform/ThreadStack.h"
 
 #include <windows.h>
@@ -24,7 +24,7 @@ uintptr_t stackLimit() {
 }  // namespace
 
 void giveBackUnusedStack() {
-  constexpr uintptr_t kKept = 64 * 1024;
+  constexpr uintptr_t kKept = 16 * 1024;
   constexpr uintptr_t kPage = 4096;
   const volatile char here = 0;
   const uintptr_t low = stackLimit();
