@@ -70,13 +70,14 @@ void HealthPage::load(const settings::IniFile& ini) {
   if (s.gpuAdapters)
     watch_->setAdapterSource(s.gpuAdapters);
   else
-    watch_->setAdapters(watch::censusAdapters(s.deviceClasses));
+    watch_->setAdapters(watch::adaptersOf(form_.CensusDisplayDevices));
   watch_->setLinkState([&form = form_] { return form.DeviceLinked; });
   watch_->setObserver(this);
 }
 
 void HealthPage::adaptersChanged() {
-  if (watch_ && !form_.services.gpuAdapters) watch_->setAdapters(watch::censusAdapters(form_.services.deviceClasses));
+  // After the main window's census of the same notice.
+  if (watch_ && !form_.services.gpuAdapters) watch_->setAdapters(watch::adaptersOf(form_.CensusDisplayDevices));
 }
 
 void HealthPage::OutlookHealthClick() { form_.ShowPage(TabSheetHealth); }

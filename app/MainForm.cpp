@@ -264,6 +264,7 @@ void TMainForm::ShowError(const std::string& text) {
 void TMainForm::showHeldErrorBoxes() {
   holdingErrorBoxes_ = false;
   if (heldErrorBoxes_.empty()) return;
+  errorBoxesAtStart_ = true;
   services.loop.post([this, window = lifetime_.token(), texts = std::move(heldErrorBoxes_)] {
     for (const std::string& text : texts)
       if (!window.gone()) services.desktop.showError(text);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProgramObserver.h"
 #include "app/Services.h"
@@ -164,6 +165,9 @@ class TMainForm {
   std::array<int32_t, 68> InPayload{};
   bool CardWatchEnabled = false;
   int32_t CurrentCardCount = 0;
+  // The display devices the last census found, for the health rules' adapters: one census serves
+  // both (each asks the system's device setup afresh, under Wine a dozen milliseconds).
+  std::vector<platform::DeviceInfo> CensusDisplayDevices;
   int32_t SavedCardCount = 0;
   std::string SavedCardDate;
   bool CardLossPending = false;
@@ -206,6 +210,8 @@ class TMainForm {
   // loop (the start-up steps' boxes, shown once the three windows exist).
   void holdErrorBoxes() { holdingErrorBoxes_ = true; }
   void showHeldErrorBoxes();
+  // Whether showHeldErrorBoxes() had boxes to post.
+  bool errorBoxesAtStart() const { return errorBoxesAtStart_; }
   // Tells the application to terminate: the loop ends after the current handler.
   void Terminate();
   // The system ends the session (SIGTERM, SIGHUP, SIGINT, logind's PrepareForShutdown): the
@@ -283,6 +289,7 @@ class TMainForm {
   } stored_;
   std::unique_ptr<settings::IniFile> startupReader_;
   bool holdingErrorBoxes_ = false;
+  bool errorBoxesAtStart_ = false;
   std::vector<std::string> heldErrorBoxes_;
   platform::Lifetime lifetime_;  // lets posted work see a destroyed window
 

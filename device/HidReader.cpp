@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ThreadStack.h"
+
 namespace device {
 
 HidReader::HidReader(platform::HidHandle& handle, size_t inputLength, platform::EventLoop& loop, Deliver deliver,
@@ -27,6 +29,8 @@ void HidReader::stop() {
 }
 
 void HidReader::run(const platform::StopToken& stop) {
+  // The reader waits for reports all its life.
+  platform::giveBackUnusedStack();
   std::vector<uint8_t> buffer(inputLength_);
   while (!stop.stopRequested()) {
     size_t got = 0;

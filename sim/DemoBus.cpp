@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/ThreadStack.h"
+
 namespace sim {
 namespace {
 
@@ -60,6 +62,8 @@ DemoBus::DemoBus(MsClock clock, std::optional<int> storedResets) {
 }
 
 void DemoBus::tick(const platform::StopToken& stop) {
+  // The simulated device sleeps most of its life.
+  platform::giveBackUnusedStack();
   platform::StopState& state = *stop.state();
   for (;;) {
     pollWatchdogs();

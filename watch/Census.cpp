@@ -33,8 +33,14 @@ std::vector<platform::GpuAdapter> censusAdapters(platform::DeviceClasses& classe
     if (!deviceClass.isDisplayClass) continue;
     const auto devices = classes.presentDevices(deviceClass.id);
     if (!devices) continue;
-    for (const platform::DeviceInfo& device : *devices) adapters.push_back({GetDeviceDisplayName(device), device.location});
+    for (platform::GpuAdapter& adapter : adaptersOf(*devices)) adapters.push_back(std::move(adapter));
   }
+  return adapters;
+}
+
+std::vector<platform::GpuAdapter> adaptersOf(const std::vector<platform::DeviceInfo>& devices) {
+  std::vector<platform::GpuAdapter> adapters;
+  for (const platform::DeviceInfo& device : devices) adapters.push_back({GetDeviceDisplayName(device), device.location});
   return adapters;
 }
 
@@ -43,6 +49,7 @@ std::vector<platform::GpuAdapter> censusAdapters(platform::DeviceClasses& classe
 namespace app {
 
 void TMainForm::RunCensus() {
+  CensusDisplayDevices.clear();
   // The display class is found by its identity, not by its description: the description is in the
   // system's language, and a match on one language's text leaves every other system without a watch.
   for (const platform::DeviceClassInfo& deviceClass : services.deviceClasses.classes()) {
@@ -65,6 +72,7 @@ void TMainForm::AddClassDevices(int classNode, const std::string& classId) {
   }
   for (const platform::DeviceInfo& device : *devices)
     DeviceTreeView.addChild(classNode, watch::GetDeviceDisplayName(device));
+  CensusDisplayDevices.insert(CensusDisplayDevices.end(), devices->begin(), devices->end());
 }
 
 }  // namespace app

@@ -20,5 +20,7 @@ std::string GetDeviceDisplayName(const platform::DeviceInfo& device);
 // The display class's present devices as the readings' sources need them, in the census's order.
 // Safe on any thread when `classes` is (the Linux census asks udev afresh at each call).
 std::vector<platform::GpuAdapter> censusAdapters(platform::DeviceClasses& classes);
+// The same from display devices a census has found already.
+std::vector<platform::GpuAdapter> adaptersOf(const std::vector<platform::DeviceInfo>& devices);
 
 }  // namespace watch

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/Diagnostics.h"
+#include "platform/ThreadStack.h"
 
 namespace watch {
 
@@ -17,7 +18,14 @@ struct HealthWatch::Shared {
 };
 
 HealthWatch::OffLoop HealthWatch::ownThread() {
-  return [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  return [](std::function<void()> work) {
+    std::thread([work = std::move(work)] {
+      // The thread's stack outlives it a while (until the next thread ends), written down by the
+      // system before the reading began.
+      platform::giveBackUnusedStack();
+      work();
+    }).detach();
+  };
 }
 
 std::vector<std::string> powerOffChoiceItems() {

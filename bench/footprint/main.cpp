@@ -66,7 +66,7 @@ double ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
 double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
 // The Windows program under Wine beside a minimal Windows program with a timer, in the same Wine
-// started before either: the start to the first report written (first tick) and the CPU time
+// started before either, its desktop process running: the start to the first report written (first tick) and the CPU time
 // that took, then resident and anonymous memory and CPU after `seconds` of linked idle running.
 // False when the Windows build is not there or a program did not start.
 bool measureUnderWine(long seconds) {
@@ -76,6 +76,19 @@ bool measureUnderWine(long seconds) {
   if (!std::filesystem::exists(build + "/korvel.exe") || !std::filesystem::exists(minimal)) return false;
   // Wine running first, as on a desktop where the program starts.
   if (std::system(("'" + wine + "' '" + minimal + "' --once >/dev/null 2>&1").c_str()) != 0) return false;
+  // Wine's desktop process up first, as a user's desktop is when the program starts.
+  bench::Child desktop(wine, {minimal, "--desktop"}, {});
+  bool desktopUp = false;
+  for (const int64_t until = bench::steadyUs() + 10'000'000; !desktopUp && bench::steadyUs() < until;) {
+    pollfd fd{desktop.stderrFd(), POLLIN, 0};
+    poll(&fd, 1, 20);
+    const auto onLine = [&](const std::string& line, int64_t) { desktopUp = desktopUp || line.rfind("desktop", 0) == 0; };
+    if (!desktop.readLines(onLine)) break;
+  }
+  if (!desktopUp) {
+    std::fprintf(stderr, "footprint: under Wine, the desktop did not come up\n");
+    return false;
+  }
   // A folder of its own for korvel.exe: its KV.ini lives beside it.
   std::string folder = (std::filesystem::temp_directory_path() / "korvel-footprint-exe-XXXXXX").string();
   if (!mkdtemp(folder.data())) return false;

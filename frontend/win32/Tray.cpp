@@ -4,13 +4,19 @@
 
 #include <cwchar>
 
+#include "platform/windows/LateBound.h"
+
 namespace frontend::win32 {
 namespace {
 constexpr UINT kIconId = 1;
 }
 
 Tray::NotifyIcon Tray::systemArea() {
-  return [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
+  return [](DWORD message, NOTIFYICONDATAW* data) {
+    static auto* const notifyIcon =
+        platform::windows::lateBound<decltype(Shell_NotifyIconW)>(L"shell32.dll", "Shell_NotifyIconW");
+    return notifyIcon && notifyIcon(message, data);
+  };
 }
 
 Tray::Tray(ui::TrayIcon& model, std::function<void()> onAvailabilityChanged, std::function<void()> onClose,

@@ -8,21 +8,19 @@
 #include "app/HealthPage.h"
 #include "app/Program.h"
 #include "frontend/win32/Dialogs.h"
+#include "frontend/win32/FirstLink.h"
 #include "frontend/win32/MainWindow.h"
 #include "frontend/win32/Win32Desktop.h"
 #include "frontend/win32/WindowsServices.h"
 #include "metrics/FleetView.h"
 #include "platform/windows/CloseMessage.h"
 #include "platform/windows/EndSessionMessages.h"
+#include "platform/windows/LateBound.h"
 #include "platform/windows/MessageLoop.h"
 
 namespace frontend::win32 {
 
 int runWithWindow(const app::Options& options) {
-  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES |
-                                                                        ICC_TAB_CLASSES | ICC_BAR_CLASSES};
-  InitCommonControlsEx(&controls);
-
   platform::windows::MessageLoop loop;
   Win32Desktop desktop;
   WindowsServices windowsServices(options, loop, desktop);
@@ -44,6 +42,15 @@ int runWithWindow(const app::Options& options) {
   // window's close: FormClose, then the end.
   platform::windows::CloseMessage closed(loop, [&] { model.form.close(); });
 
+  linkBeforeTheWindows(loop, model);
+  if (loop.quitting()) return 0;
+  // The common controls only now: their library's start loads the window theme (some 50 ms under
+  // Wine), which the first link need not wait for.
+  static auto* const initCommonControls =
+      platform::windows::lateBound<decltype(InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES |
+                                                                        ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+  if (initCommonControls) initCommonControls(&controls);
   // The windows render the model's three windows, in the order the program created them.
   MainWindow window(model, desktop);
   if (!window.hwnd()) {

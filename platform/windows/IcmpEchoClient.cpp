@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ThreadStack.h"
 #include "platform/windows/Wide.h"
 
 namespace platform::windows {
@@ -163,7 +164,11 @@ class IcmpRequest : public EchoRequest {
   IcmpRequest(const std::string& host, int timeoutMs) : request_(std::make_shared<Request>()) {
     request_->timeoutMs = timeoutMs;
     request_->host = host;
-    std::thread([request = request_] { request->resolve(); }).detach();
+    std::thread([request = request_] {
+      // As every short-lived thread's: the stack the system wrote before the lookup goes back.
+      platform::giveBackUnusedStack();
+      request->resolve();
+    }).detach();
   }
   ~IcmpRequest() override {
     // Windows may still write the reply: it is waited for, no longer than the request's timeout.

@@ -3,29 +3,16 @@
 #include <windows.h>
 // After windows.h:
 #include <devguid.h>
-#include <objbase.h>
 #include <setupapi.h>
 
 #include <algorithm>
 
 #include "platform/windows/GpuSources.h"
+#include "platform/windows/GuidText.h"
 #include "platform/windows/Wide.h"
 
 namespace platform::windows {
 namespace {
-
-std::string guidText(const GUID& guid) {
-  wchar_t text[40];
-  const int n = StringFromGUID2(guid, text, 40);
-  return n > 1 ? narrow(std::wstring_view(text, static_cast<size_t>(n - 1))) : std::string();
-}
-
-std::optional<GUID> guidFromText(const std::string& text) {
-  GUID guid;
-  std::wstring wide = widen(text);
-  if (CLSIDFromString(wide.data(), &guid) != NOERROR) return std::nullopt;
-  return guid;
-}
 
 std::string classDescription(const GUID& guid) {
   wchar_t text[LINE_LEN] = {};

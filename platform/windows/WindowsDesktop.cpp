@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/windows/LateBound.h"
 #include "platform/windows/Wide.h"
 #include "ui/Form.h"
 
@@ -119,7 +120,8 @@ std::optional<std::string> WindowsDesktop::saveFileDialog(const SaveDialogReques
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   // No default extension and no question before replacing a file: the name exactly as chosen.
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+  static auto* const getSaveFileName = lateBound<decltype(GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+  if (!getSaveFileName || !getSaveFileName(&ofn)) return std::nullopt;
   return narrow(file.data());
 }
 
@@ -145,7 +147,8 @@ bool WindowsDesktop::setClipboardText(const std::string& text) {
 void WindowsDesktop::showModal(ui::Form& dialog) { dialog.hide(); }
 
 void WindowsDesktop::openUrl(const std::string& url) {
-  ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOW);
+  static auto* const shellExecute = lateBound<decltype(ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
+  if (shellExecute) shellExecute(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 }  // namespace platform::windows

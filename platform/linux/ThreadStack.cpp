@@ -1,0 +1,7 @@
+#include "platform/ThreadStack.h"
+
+namespace platform {
+
+void giveBackUnusedStack() {}
+
+}  // namespace platform
