@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ThreadStack.h"
+#include "platform/windows/LateBound.h"
 #include "platform/windows/Wide.h"
 
 namespace platform::windows {
@@ -35,6 +36,53 @@ struct Icmpv6EchoReply {
   unsigned int RoundTripTime;
 };
 #pragma pack(pop)
+
+// The echo's functions, looked up at the first request rather than imported: iphlpapi and ws2_32
+// bring dnsapi and nsi with them, four libraries (and Winsock's start) that every start of the
+// program would load before the watchdog's first link, for a probe the user may never turn on.
+struct EchoFunctions {
+  decltype(&IcmpCreateFile) icmpCreateFile = nullptr;
+  decltype(&Icmp6CreateFile) icmp6CreateFile = nullptr;
+  decltype(&IcmpCloseHandle) icmpCloseHandle = nullptr;
+  decltype(&IcmpSendEcho2) icmpSendEcho2 = nullptr;
+  decltype(&Icmp6SendEcho2) icmp6SendEcho2 = nullptr;
+  decltype(&IcmpParseReplies) icmpParseReplies = nullptr;
+  decltype(&Icmp6ParseReplies) icmp6ParseReplies = nullptr;
+  decltype(&GetAddrInfoW) getAddrInfoW = nullptr;
+  decltype(&FreeAddrInfoW) freeAddrInfoW = nullptr;
+  bool winsockStarted = false;
+
+  bool canResolve() const { return winsockStarted && getAddrInfoW && freeAddrInfoW; }
+  // Per family: a system may lack the IPv6 echo (Wine has no Icmp6ParseReplies).
+  bool canEcho(bool v6) const {
+    if (!icmpCloseHandle) return false;
+    return v6 ? icmp6CreateFile && icmp6SendEcho2 && icmp6ParseReplies
+              : icmpCreateFile && icmpSendEcho2 && icmpParseReplies;
+  }
+};
+
+// Once per run, from whichever thread asks first; Winsock stays started until the program ends.
+const EchoFunctions& echoFunctions() {
+  static const EchoFunctions functions = [] {
+    EchoFunctions f;
+    const wchar_t* ip = L"iphlpapi.dll";
+    const wchar_t* ws = L"ws2_32.dll";
+    f.icmpCreateFile = lateBound<decltype(IcmpCreateFile)>(ip, "IcmpCreateFile");
+    f.icmp6CreateFile = lateBound<decltype(Icmp6CreateFile)>(ip, "Icmp6CreateFile");
+    f.icmpCloseHandle = lateBound<decltype(IcmpCloseHandle)>(ip, "IcmpCloseHandle");
+    f.icmpSendEcho2 = lateBound<decltype(IcmpSendEcho2)>(ip, "IcmpSendEcho2");
+    f.icmp6SendEcho2 = lateBound<decltype(Icmp6SendEcho2)>(ip, "Icmp6SendEcho2");
+    f.icmpParseReplies = lateBound<decltype(IcmpParseReplies)>(ip, "IcmpParseReplies");
+    f.icmp6ParseReplies = lateBound<decltype(Icmp6ParseReplies)>(ip, "Icmp6ParseReplies");
+    f.getAddrInfoW = lateBound<decltype(GetAddrInfoW)>(ws, "GetAddrInfoW");
+    f.freeAddrInfoW = lateBound<decltype(FreeAddrInfoW)>(ws, "FreeAddrInfoW");
+    const auto startup = lateBound<decltype(WSAStartup)>(ws, "WSAStartup");
+    WSADATA data;
+    f.winsockStarted = startup && startup(MAKEWORD(2, 2), &data) == 0;
+    return f;
+  }();
+  return functions;
+}
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -78,7 +126,7 @@ struct Request {
   char payload[32] = "Korvel echo payload 0123456789";
 
   ~Request() {
-    if (icmp != INVALID_HANDLE_VALUE) IcmpCloseHandle(icmp);
+    if (icmp != INVALID_HANDLE_VALUE) echoFunctions().icmpCloseHandle(icmp);
     CloseHandle(done);
   }
 
@@ -96,7 +144,15 @@ struct Request {
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     ADDRINFOW* found = nullptr;
-    const int error = GetAddrInfoW(widen(host).c_str(), nullptr, &hints, &found);
+    const EchoFunctions& f = echoFunctions();
+    if (!f.canResolve()) {
+      std::lock_guard guard(lock);
+      fail("no name lookup on this system");
+      resolved = true;
+      resolvedCv.notify_all();
+      return;
+    }
+    const int error = f.getAddrInfoW(widen(host).c_str(), nullptr, &hints, &found);
     std::lock_guard guard(lock);
     if (error != 0 || !found) {
       fail("cannot resolve " + host);
@@ -104,14 +160,19 @@ struct Request {
       v6 = found->ai_family == AF_INET6;
       std::memcpy(&address, found->ai_addr, std::min(sizeof address, static_cast<size_t>(found->ai_addrlen)));
     }
-    if (found) FreeAddrInfoW(found);
+    if (found) f.freeAddrInfoW(found);
     resolved = true;
     resolvedCv.notify_all();
   }
 
   // Under `lock`, on the polling thread, once resolved.
   void sendEcho() {
-    icmp = v6 ? Icmp6CreateFile() : IcmpCreateFile();
+    const EchoFunctions& f = echoFunctions();
+    if (!f.canEcho(v6)) {
+      fail(v6 ? "no ICMPv6 echo on this system" : "no ICMP echo on this system");
+      return;
+    }
+    icmp = v6 ? f.icmp6CreateFile() : f.icmpCreateFile();
     if (icmp == INVALID_HANDLE_VALUE) {
       fail(v6 ? "no ICMPv6 handle" : "no ICMP handle");
       return;
@@ -121,12 +182,12 @@ struct Request {
     if (v6) {
       sockaddr_in6 from{};
       from.sin6_family = AF_INET6;
-      answer = Icmp6SendEcho2(icmp, done, nullptr, nullptr, &from, reinterpret_cast<sockaddr_in6*>(&address), payload,
+      answer = f.icmp6SendEcho2(icmp, done, nullptr, nullptr, &from, reinterpret_cast<sockaddr_in6*>(&address), payload,
                               sizeof payload, nullptr, reply.data(), static_cast<DWORD>(reply.size()),
                               static_cast<DWORD>(timeoutMs));
     } else {
       const IPAddr to = reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr;
-      answer = IcmpSendEcho2(icmp, done, nullptr, nullptr, to, payload, sizeof payload, nullptr, reply.data(),
+      answer = f.icmpSendEcho2(icmp, done, nullptr, nullptr, to, payload, sizeof payload, nullptr, reply.data(),
                              static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeoutMs));
     }
     const DWORD why = GetLastError();
@@ -143,13 +204,14 @@ struct Request {
 
   // Under `lock`, once sent and signalled.
   void readReply() {
+    const EchoFunctions& f = echoFunctions();
     if (v6) {
-      const DWORD n = Icmp6ParseReplies(reply.data(), static_cast<DWORD>(reply.size()));
+      const DWORD n = f.icmp6ParseReplies(reply.data(), static_cast<DWORD>(reply.size()));
       const auto* r = reinterpret_cast<const Icmpv6EchoReply*>(reply.data());
       result = n ? EchoResult{statusOf(r->Status), r->RoundTripTime, {}}
                  : EchoResult{EchoStatus::Timeout, static_cast<uint32_t>(timeoutMs), {}};
     } else {
-      const DWORD n = IcmpParseReplies(reply.data(), static_cast<DWORD>(reply.size()));
+      const DWORD n = f.icmpParseReplies(reply.data(), static_cast<DWORD>(reply.size()));
       const auto* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data());
       result = n ? EchoResult{statusOf(r->Status), r->RoundTripTime, {}}
                  : EchoResult{EchoStatus::Timeout, static_cast<uint32_t>(timeoutMs), {}};
@@ -213,12 +275,9 @@ class IcmpRequest : public EchoRequest {
 
 }  // namespace
 
-IcmpEchoClient::IcmpEchoClient() {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-}
+IcmpEchoClient::IcmpEchoClient() = default;
 
-IcmpEchoClient::~IcmpEchoClient() { WSACleanup(); }
+IcmpEchoClient::~IcmpEchoClient() = default;
 
 std::unique_ptr<EchoRequest> IcmpEchoClient::send(const std::string& host, int timeoutMs) {
   return std::make_unique<IcmpRequest>(host, timeoutMs);
