@@ -1,12 +1,16 @@
 #include "metrics/Textfile.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "platform/Diagnostics.h"
 #include "platform/Files.h"
+#include "platform/ThreadStack.h"
 
 namespace metrics {
 
@@ -22,8 +26,63 @@ struct Textfile::State {
   std::string lastError;  // said once until a write succeeds again
 };
 
+namespace {
+
+// One thread for every write of a run, made at the first write. A thread per write costs, under
+// Wine, each new thread's start (every library is told of it) and nearly a megabyte of stack
+// pages that stay the program's for a while after the thread ends. The thread is left to end on
+// its own when the writer goes: a write hanging on a dead disk never holds up the program's end.
+class WriterThread {
+ public:
+  ~WriterThread() {
+    std::lock_guard lock(shared_->m);
+    shared_->stop = true;
+    shared_->cv.notify_one();
+  }
+
+  // Throws std::system_error when the system makes no thread; the work is dropped then.
+  void run(std::function<void()> work) {
+    std::lock_guard lock(shared_->m);
+    if (!shared_->started) {
+      std::thread([shared = shared_] { serve(*shared); }).detach();
+      shared_->started = true;
+    }
+    shared_->queue.push_back(std::move(work));
+    shared_->cv.notify_one();
+  }
+
+ private:
+  struct Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> queue;
+    bool started = false;
+    bool stop = false;
+  };
+
+  static void serve(Shared& s) {
+    platform::giveBackUnusedStack();  // it waits most of its life
+    std::unique_lock lock(s.m);
+    for (;;) {
+      s.cv.wait(lock, [&s] { return s.stop || !s.queue.empty(); });
+      if (s.stop) return;
+      std::function<void()> work = std::move(s.queue.front());
+      s.queue.pop_front();
+      lock.unlock();
+      work();
+      work = nullptr;
+      lock.lock();
+    }
+  }
+
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+}  // namespace
+
 Textfile::OffLoop Textfile::ownThread() {
-  return [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  auto writer = std::make_shared<WriterThread>();
+  return [writer](std::function<void()> work) { writer->run(std::move(work)); };
 }
 
 namespace {
