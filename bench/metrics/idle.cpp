@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
   if (port == 0) {
     std::fprintf(stderr, "metrics-idle: the program said no port:\n%s\n", said.c_str());
     kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     return 1;
   }
   // The program's standard error is read on (and dropped) from here on, so that it never waits.
@@ -177,6 +181,9 @@ int main(int argc, char** argv) {
   waitpid(pid, &status, 0);
   drain.join();
   close(out[0]);
+  // The program's own folder (its lock, its settings) goes with it.
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
   std::printf("metrics-idle idle=%d slow=%d seconds=%d scrapes=%ld failed=%ld content_type=%s rss_before_kb=%ld "
               "rss_peak_kb=%ld exit=%d\n",
               idleCount, slowCount, seconds, scrapes, failed, contentTypeOk ? "ok" : "wrong", before, peak,
